@@ -3,6 +3,8 @@
 // operations. CSV export and import live in db_service_csv.cpp.
 #include "db_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <iostream>
