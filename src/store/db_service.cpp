@@ -855,6 +855,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         throw;
     }
     db_file = new_value;
+    if (written_config) (*written_config)["db_file"] = new_value;
     db_reconnect();
     return {true, "Success"};
 }
