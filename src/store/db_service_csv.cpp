@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,16 @@ void require_writable_if_present(const std::string& path) {
 #endif
 }
 
+// The file the export replaces: a symbolic link at the path is followed, so the
+// file it points to gets the new content and the link stays in place.
+std::string export_target(const std::string& path) {
+    const std::filesystem::path p = path_from_utf8(path);
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(p, ec);
+    return ec ? path : path_to_utf8(target);
+}
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -77,8 +88,9 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
     }
 
     try {
-        require_writable_if_present(path);
-        write_file_atomically(path, text);
+        const std::string target = export_target(path);
+        require_writable_if_present(target);
+        write_file_atomically(target, text);
     } catch (const std::exception& e) {
         return {false, std::string("Export failed: ") + e.what()};
     }
@@ -95,14 +107,12 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
         // Every stored account goes; the rollback below brings them back on any failure.
         cursor().execute("DELETE FROM accounts");
 
-        const std::vector<csv::Record> records = csv::parse(read_file_bytes(path));
+        std::vector<csv::Record> records = csv::parse(read_file_bytes(path));
 
         // Convert every record before the first insert. The first record is the
         // header and is skipped unread; columns are taken by position.
-        std::vector<csv::Record> rows;
-        rows.reserve(records.size());
         for (size_t i = 1; i < records.size(); ++i) {
-            csv::Record rec = records[i];
+            csv::Record& rec = records[i];
             const std::string where = "record " + std::to_string(i + 1);
             if (rec.size() != 6)
                 throw ValueError(where + " has " + std::to_string(rec.size()) + " fields, expected 6" +
@@ -130,7 +140,6 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
                     throw ValueError(where + ", " + what + " is not an encrypted field: " + e.what());
                 }
             }
-            rows.push_back(std::move(rec));
         }
 
         // One prepared statement for every row, inside the transaction the deletion opened.
@@ -139,7 +148,8 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
         if (const int rc = sqlite3_prepare_v2(db, kInsertSql, -1, &raw, nullptr); rc != SQLITE_OK)
             raise_sqlite_error(rc, sqlite3_errmsg(db));
         std::unique_ptr<sqlite3_stmt, StmtDeleter> stmt(raw);
-        for (const auto& rec : rows) {
+        for (size_t i = 1; i < records.size(); ++i) {
+            const csv::Record& rec = records[i];
             for (int col = 0; col < 6; ++col) {
                 const auto& v = rec[col];
                 const int idx = col + 1;

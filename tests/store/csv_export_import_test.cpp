@@ -1,10 +1,13 @@
 // Export of the account list to CSV and import back, in encrypted and plain mode.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#endif
 #include <filesystem>
 #include <set>
 #include <string>
@@ -284,6 +287,19 @@ TEST_F(CsvExportImportTest, MissingSettingsAndAnEmptyStoreAreRefusedFirst) {
     EXPECT_EQ(folder_entries(dir.path()), entries);
 }
 
+TEST_F(CsvExportImportTest, ExportThroughASymbolicLinkKeepsTheLink) {
+    const fs::path real = dir.path() / "backups" / "real.csv";
+    fs::create_directory(real.parent_path());
+    write_text(real.string(), "earlier backup");
+    fs::create_symlink(real, csv_path);
+
+    ASSERT_TRUE(store->export_csv(false).success);
+    EXPECT_TRUE(fs::is_symlink(csv_path));
+    EXPECT_EQ(read_text(real.string()).rfind(kHeaderLine, 0), 0u);
+    EXPECT_EQ(folder_entries(real.parent_path()), std::set<std::string>{"real.csv"});
+}
+
+#ifndef _WIN32
 TEST_F(CsvExportImportTest, ExportReplacesAnEarlierFileKeepingItsMode) {
     write_text(csv_path, "earlier backup");
     ASSERT_EQ(::chmod(csv_path.c_str(), 0640), 0);
@@ -346,5 +362,6 @@ TEST_F(CsvExportImportTest, ExportRefusesToReplaceAReadOnlyFile) {
     EXPECT_NE(r.message.find("Export failed: Permission denied"), std::string::npos) << r.message;
     EXPECT_EQ(read_text(csv_path), "kept");
 }
+#endif
 
 }  // namespace
