@@ -291,6 +291,12 @@ TEST(Opening, RepeatedFirstRunOpeningKeepsTheSalt) {
     EXPECT_EQ(store.open_or_init("other").message, WRONG_KEY);
     EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
 
+    // the refused key was not kept: the store still encrypts under the right one
+    ASSERT_TRUE(store.add_account("after refusal", "l", "secret").success);
+    EXPECT_EQ(DatabaseService(dir.str()).open_or_init("pw").message, "Success");
+    EXPECT_EQ(store.get_accounts().back().password, "secret");
+    ASSERT_TRUE(store.delete_account("after refusal").success);
+
     fs::remove(dir.file("Lockfolio.conf"));  // gone: written back as it was
     EXPECT_TRUE(store.open_or_init("pw").success);
     EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
@@ -308,6 +314,20 @@ TEST(Opening, RetryAfterAFailedFirstRunInitialises) {
     EXPECT_TRUE(store.open_or_init("pw").success);
     EXPECT_EQ(store.get_accounts().size(), 3u);
     EXPECT_TRUE(DatabaseService(dir.str()).open_or_init("pw").success);
+}
+
+TEST(Opening, RefusedPasswordLeavesNoKeyBehind) {
+    TempDir dir;
+    {
+        DatabaseService first(dir.str());
+        ASSERT_TRUE(A::open_first_run_quickly(first, "pw").success);
+    }
+    DatabaseService store(dir.str());
+    EXPECT_EQ(store.open_or_init("wrong").message, WRONG_KEY);
+    EXPECT_FALSE(A::has_key(store));
+    EXPECT_THROW(store.add_account("a", "b", "c"), StoreError);
+    ASSERT_TRUE(store.open_or_init("pw").success);
+    EXPECT_EQ(store.get_accounts().size(), 3u);
 }
 
 TEST(Opening, KeyIsDroppedOnClose) {
