@@ -1,0 +1,163 @@
+#include "csv.h"
+
+namespace csv {
+
+void append_record(std::string& out, std::span<const std::string_view> fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (f.find_first_of(",\"\r\n") == std::string_view::npos) {
+            out.append(f);
+            continue;
+        }
+        out.push_back('"');
+        for (char c : f) {
+            if (c == '"') out.push_back('"');
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    out.append("\r\n");
+}
+
+bool valid_utf8(std::string_view text, size_t* bad_offset) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0) lo = 0xA0;  // overlong
+            if (c == 0xED) hi = 0x9F;  // surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0) lo = 0x90;  // overlong
+            if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
+        } else {
+            if (bad_offset) *bad_offset = i;
+            return false;
+        }
+        for (size_t k = 1; k < len; ++k) {
+            const bool ok = i + k < n && s[i + k] >= (k == 1 ? lo : 0x80) &&
+                            s[i + k] <= (k == 1 ? hi : 0xBF);
+            if (!ok) {
+                if (bad_offset) *bad_offset = i;
+                return false;
+            }
+        }
+        i += len;
+    }
+    return true;
+}
+
+std::vector<Record> parse(std::string_view text) {
+    if (text.empty()) throw Error("");
+    if (size_t bad = 0; !valid_utf8(text, &bad))
+        throw Error("the file is not valid UTF-8 (byte " + std::to_string(bad) + ")");
+
+    enum class State { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
+    std::vector<Record> records;
+    Record record;
+    std::string field;
+    State state = State::RecordStart;
+    size_t line = 1, quote_line = 0;
+
+    auto end_field = [&] {
+        record.push_back(std::move(field));
+        field.clear();
+    };
+    auto end_record = [&] {
+        records.push_back(std::move(record));
+        record.clear();
+        state = State::RecordStart;
+    };
+
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        const bool line_end = c == '\n' || c == '\r';
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (line_end) c = '\n';
+
+        switch (state) {
+        case State::RecordStart:
+            if (line_end) {
+                end_record();  // blank line: a record without fields
+                break;
+            }
+            [[fallthrough]];
+        case State::FieldStart:
+            if (c == '"') {
+                state = State::Quoted;
+                quote_line = line;
+            } else if (c == ',') {
+                end_field();
+                state = State::FieldStart;
+            } else if (line_end) {
+                end_field();
+                end_record();
+            } else {
+                field.push_back(c);
+                state = State::Unquoted;
+            }
+            break;
+        case State::Unquoted:
+            if (c == ',') {
+                end_field();
+                state = State::FieldStart;
+            } else if (line_end) {
+                end_field();
+                end_record();
+            } else {
+                field.push_back(c);
+            }
+            break;
+        case State::Quoted:
+            if (c == '"')
+                state = State::QuoteInQuoted;
+            else
+                field.push_back(c);
+            break;
+        case State::QuoteInQuoted:
+            if (c == '"') {
+                field.push_back('"');
+                state = State::Quoted;
+            } else if (c == ',') {
+                end_field();
+                state = State::FieldStart;
+            } else if (line_end) {
+                end_field();
+                end_record();
+            } else {
+                throw Error("CSV line " + std::to_string(line) +
+                            ": unexpected character after a closing quote");
+            }
+            break;
+        }
+        if (line_end) ++line;
+    }
+
+    switch (state) {
+    case State::RecordStart:
+        break;
+    case State::Quoted:
+        throw Error("CSV line " + std::to_string(quote_line) +
+                    ": quoted field not closed before the end of the file");
+    default:
+        end_field();
+        end_record();
+        break;
+    }
+    return records;
+}
+
+}  // namespace csv

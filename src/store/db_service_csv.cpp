@@ -1,0 +1,180 @@
+// CSV export and import of the whole account list.
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "base64.h"
+#include "csv.h"
+#include "db_service.h"
+#include "file_util.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kHeader = {"acc_name",   "login_name", "password",
+                                                     "comment",    "created_at", "updated_at"};
+
+constexpr const char* kInsertSql =
+    "INSERT OR REPLACE INTO accounts (acc_name, login_name, password, comment, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+
+std::string setting(const SysConfigMap& cfg, const std::string& name) {
+    const auto it = cfg.find(name);
+    return it == cfg.end() ? std::string() : it->second;
+}
+
+// An existing file that may not be written is refused rather than replaced: the
+// export writes beside it and renames, which would otherwise get past its mode.
+void require_writable_if_present(const std::string& path) {
+    if (!path_exists(path)) return;
+#ifdef _WIN32
+    if (::_waccess(path_from_utf8(path).c_str(), 2) != 0) throw FileError(errno, path);
+#else
+    if (::access(path_from_utf8(path).c_str(), W_OK) != 0) throw FileError(errno, path);
+#endif
+}
+
+// The file the export replaces: a symbolic link at the path is followed, so the
+// file it points to gets the new content and the link stays in place.
+std::string export_target(const std::string& path) {
+    const std::filesystem::path p = path_from_utf8(path);
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(p, ec)) return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(p, ec);
+    return ec ? path : path_to_utf8(target);
+}
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+}  // namespace
+
+OpResult DatabaseService::export_csv(bool enc_flag) {
+    std::lock_guard<std::recursive_mutex> lock(mtx);
+
+    std::vector<AccountRow> accounts = get_accounts(!enc_flag);
+    if (accounts.empty()) return {false, "No data in table!"};
+    const std::string path = setting(get_sys_config(), "EXPORT_FILE");
+    if (path.empty()) return {false, "Error: Invalid export dir!"};
+
+    if (enc_flag) {
+        for (auto& row : accounts) {
+            row.password = base64_encode(row.password);
+            row.comment = base64_encode(row.comment);
+        }
+    }
+
+    std::string text;
+    text.reserve(64 + accounts.size() * 256);
+    csv::append_record(text, kHeader);
+    for (const auto& row : accounts) {
+        const std::array<std::string_view, 6> fields = {
+            row.acc_name, row.login_name, row.password, row.comment,
+            row.created_at ? std::string_view(*row.created_at) : std::string_view(),
+            row.updated_at ? std::string_view(*row.updated_at) : std::string_view()};
+        csv::append_record(text, fields);
+    }
+
+    try {
+        const std::string target = export_target(path);
+        require_writable_if_present(target);
+        write_file_atomically(target, text);
+    } catch (const std::exception& e) {
+        return {false, std::string("Export failed: ") + e.what()};
+    }
+    return {true, "Export to " + path + " success."};
+}
+
+OpResult DatabaseService::import_csv(bool enc_flag) {
+    std::lock_guard<std::recursive_mutex> lock(mtx);
+
+    const std::string path = setting(get_sys_config(), "IMPORT_FILE");
+    if (path.empty()) return {false, "Error: Invalid import dir!"};
+
+    try {
+        // Every stored account goes; the rollback below brings them back on any failure.
+        cursor().execute("DELETE FROM accounts");
+
+        std::vector<csv::Record> records = csv::parse(read_file_bytes(path));
+
+        // Convert every record before the first insert. The first record is the
+        // header and is skipped unread; columns are taken by position.
+        for (size_t i = 1; i < records.size(); ++i) {
+            csv::Record& rec = records[i];
+            const std::string where = "record " + std::to_string(i + 1);
+            if (rec.size() != 6)
+                throw ValueError(where + " has " + std::to_string(rec.size()) + " fields, expected 6" +
+                                 (rec.empty() ? " (blank line)" : ""));
+            for (int col : {2, 3}) {
+                const char* what = col == 2 ? "password" : "comment";
+                if (!enc_flag) {
+                    rec[col] = encrypt_field(key(), rec[col]);
+                    continue;
+                }
+                try {
+                    rec[col] = base64_decode(rec[col]);
+                } catch (const Base64Error& e) {
+                    throw ValueError(where + ", " + what + ": " + e.what());
+                }
+                // Fields that do not decrypt under this store's key would make every
+                // later read of the list fail, so such a file is refused whole.
+                try {
+                    decrypt_field(key(), rec[col]);
+                } catch (const DecryptionError&) {
+                    throw ValueError("the file was encrypted with another key (another master password, "
+                                     "salt or iteration count): the " + std::string(what) + " of " + where +
+                                     " does not decrypt");
+                } catch (const ValueError& e) {
+                    throw ValueError(where + ", " + what + " is not an encrypted field: " + e.what());
+                }
+            }
+        }
+
+        // One prepared statement for every row, inside the transaction the deletion opened.
+        sqlite3* db = connection().db;
+        sqlite3_stmt* raw = nullptr;
+        if (const int rc = sqlite3_prepare_v2(db, kInsertSql, -1, &raw, nullptr); rc != SQLITE_OK)
+            raise_sqlite_error(rc, sqlite3_errmsg(db));
+        std::unique_ptr<sqlite3_stmt, StmtDeleter> stmt(raw);
+        for (size_t i = 1; i < records.size(); ++i) {
+            const csv::Record& rec = records[i];
+            for (int col = 0; col < 6; ++col) {
+                const auto& v = rec[col];
+                const int idx = col + 1;
+                const int rc = (col == 2 || col == 3)
+                                   ? sqlite3_bind_blob64(stmt.get(), idx, v.data(), v.size(), SQLITE_STATIC)
+                                   : sqlite3_bind_text64(stmt.get(), idx, v.data(), v.size(), SQLITE_STATIC,
+                                                         SQLITE_UTF8);
+                if (rc != SQLITE_OK) raise_sqlite_error(rc, sqlite3_errmsg(db));
+            }
+            if (const int rc = sqlite3_step(stmt.get()); rc != SQLITE_DONE) {
+                const std::string text = sqlite3_errmsg(db);
+                raise_sqlite_error(sqlite3_reset(stmt.get()), text);
+            }
+            sqlite3_reset(stmt.get());
+        }
+        stmt.reset();
+        connection().commit();
+    } catch (const std::exception& e) {
+        std::string message = "Import from " + path + " failed: " + e.what();
+        try {
+            if (conn) conn->rollback();
+        } catch (const std::exception& r) {
+            message += std::string(" (rollback failed: ") + r.what() + ")";
+        }
+        return {false, message};
+    }
+    return {true, "Import from " + path + " success."};
+}

@@ -1,0 +1,367 @@
+// Export of the account list to CSV and import back, in encrypted and plain mode.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base64.h"
+#include "csv.h"
+#include "store_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeaderLine = "acc_name,login_name,password,comment,created_at,updated_at\r\n";
+
+// An account as the tests compare it: every field, times with "no value" kept apart.
+using Row = std::tuple<std::string, std::string, std::string, std::string, std::optional<std::string>,
+                       std::optional<std::string>>;
+
+std::vector<Row> rows_of(const std::vector<AccountRow>& accounts) {
+    std::vector<Row> out;
+    for (const auto& a : accounts)
+        out.emplace_back(a.acc_name, a.login_name, a.password, a.comment, a.created_at, a.updated_at);
+    return out;
+}
+
+std::set<std::string> folder_entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+class CsvExportImportTest : public OpenStoreTest {
+protected:
+    void SetUp() override {
+        OpenStoreTest::SetUp();
+        csv_path = store->get_sys_config().at("EXPORT_FILE");
+        ASSERT_EQ(csv_path, store->get_sys_config().at("IMPORT_FILE"));
+    }
+
+    // Accounts whose texts need quoting, non-ASCII text and empty fields; one is edited.
+    void add_awkward_accounts() {
+        ASSERT_TRUE(store->add_account("Tricky", "a,b", "pa\"ss", "line1\nline2 — Zoë 密码 🔑").success);
+        ASSERT_TRUE(store->add_account("Bare", "me", "pw").success);
+        ASSERT_TRUE(store->add_account("", "", "x", "comma, \"quote\"\r\nCRLF").success);
+        ASSERT_TRUE(store->update_account("Bare", "me2").success);
+    }
+
+    std::vector<Row> raw() { return rows_of(store->get_accounts(false)); }
+    std::vector<Row> texts() { return rows_of(store->get_accounts(true)); }
+
+    OpResult import_text(const std::string& text, bool enc) {
+        write_text(csv_path, text);
+        return store->import_csv(enc);
+    }
+
+    std::string csv_path;
+};
+
+TEST_F(CsvExportImportTest, PlainExportWritesTheDialect) {
+    add_awkward_accounts();
+    const auto accounts = store->get_accounts(true);
+
+    const OpResult r = store->export_csv(false);
+    EXPECT_TRUE(r.success);
+    EXPECT_EQ(r.message, "Export to " + csv_path + " success.");
+
+    const std::string file = read_text(csv_path);
+    ASSERT_EQ(file.rfind(kHeaderLine, 0), 0u) << "header first, no signature";
+    ASSERT_GE(file.size(), 2u);
+    EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+
+    std::string expected = kHeaderLine;
+    for (const auto& a : accounts) {
+        const std::string created = a.created_at.value_or(""), updated = a.updated_at.value_or("");
+        std::vector<std::string_view> f = {a.acc_name, a.login_name, a.password, a.comment, created, updated};
+        csv::append_record(expected, f);
+    }
+    EXPECT_EQ(file, expected);
+    // The same bytes spelled out for the accounts that need quoting.
+    ASSERT_EQ(accounts[3].acc_name, "Tricky");
+    EXPECT_NE(file.find("\r\nTricky,\"a,b\",\"pa\"\"ss\",\"line1\nline2 — Zoë 密码 🔑\"," +
+                        *accounts[3].created_at + ",\r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("\r\n,,x,\"comma, \"\"quote\"\"\r\nCRLF\"," + *accounts[5].created_at + ",\r\n"),
+              std::string::npos);
+    EXPECT_NE(file.find("\r\nNetflix,"), std::string::npos);
+}
+
+TEST_F(CsvExportImportTest, EncryptedRoundTripRestoresTheStoredBytes) {
+    add_awkward_accounts();
+    const auto before = raw();
+
+    ASSERT_TRUE(store->export_csv(true).success);
+    const auto records = csv::parse(read_text(csv_path));
+    ASSERT_EQ(records.size(), before.size() + 1);
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(records[i + 1][2], base64_encode(std::get<2>(before[i])));
+        EXPECT_EQ(records[i + 1][3], base64_encode(std::get<3>(before[i])));
+        EXPECT_GE(records[i + 1][3].size(), 40u);
+    }
+
+    // Change the store so that the import has something to undo.
+    ASSERT_TRUE(store->delete_account("Tricky").success);
+    ASSERT_TRUE(store->add_account("Newcomer", "n", "p").success);
+
+    const OpResult r = store->import_csv(true);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_EQ(r.message, "Import from " + csv_path + " success.");
+
+    auto expected = before;
+    for (auto& row : expected)
+        if (!std::get<5>(row)) std::get<5>(row) = "";  // a time without value comes back as empty text
+    EXPECT_EQ(raw(), expected);
+    EXPECT_NO_THROW(store->get_accounts(true));
+}
+
+TEST_F(CsvExportImportTest, PlainRoundTripRestoresTheTexts) {
+    add_awkward_accounts();
+    const auto before_raw = raw();
+    auto expected = texts();
+    for (auto& row : expected) {
+        if (std::get<3>(row) == "comma, \"quote\"\r\nCRLF") std::get<3>(row) = "comma, \"quote\"\nCRLF";
+        if (!std::get<5>(row)) std::get<5>(row) = "";
+    }
+
+    ASSERT_TRUE(store->export_csv(false).success);
+    const OpResult r = store->import_csv(false);
+    ASSERT_TRUE(r.success) << r.message;
+
+    EXPECT_EQ(texts(), expected);
+    const auto after_raw = raw();
+    ASSERT_EQ(after_raw.size(), before_raw.size());
+    for (size_t i = 0; i < after_raw.size(); ++i)
+        EXPECT_NE(std::get<2>(after_raw[i]), std::get<2>(before_raw[i])) << "encrypted afresh";
+}
+
+TEST_F(CsvExportImportTest, ImportReadsFilesFromOtherWriters) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Row> expected;  // decrypted
+    };
+    const std::vector<Case> cases = {
+        {"header only", kHeaderLine, {}},
+        {"no header: the first record is dropped",
+         "A,l,p,c,t1,t2\r\nB,l,p,c,t1,t2\r\n",
+         {{"B", "l", "p", "c", "t1", "t2"}}},
+        {"other header names, LF line ends, no final line end",
+         "x,y,z\nA,l,p,c,t1,t2\nB,l2,p2,c2,,",
+         {{"A", "l", "p", "c", "t1", "t2"}, {"B", "l2", "p2", "c2", "", ""}}},
+        {"CR line ends, also inside a quoted field",
+         "h\rA,l,p,\"c1\rc2\r\nc3\",t1,\r",
+         {{"A", "l", "p", "c1\nc2\nc3", "t1", ""}}},
+        {"signature before the header",
+         "\xEF\xBB\xBF" + kHeaderLine + "Zoë,密码,🔑,,t,\r\n",
+         {{"Zoë", "密码", "🔑", "", "t", ""}}},
+        {"the same name twice: the later record wins",
+         kHeaderLine + "A,first,p1,,,\r\nB,l,p,,,\r\nA,second,p2,,,\r\n",
+         {{"B", "l", "p", "", "", ""}, {"A", "second", "p2", "", "", ""}}},
+        {"a spreadsheet's quoting",
+         kHeaderLine + "\"A\",\"l\",\"p,\"\"q\"\"\",\"\",\"t\",\"\"\r\n",
+         {{"A", "l", "p,\"q\"", "", "t", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OpResult r = import_text(c.text, false);
+        EXPECT_TRUE(r.success) << r.message;
+        EXPECT_EQ(texts(), c.expected);
+    }
+}
+
+TEST_F(CsvExportImportTest, PlainImportStoresEmptyFieldsAsEmptyValues) {
+    ASSERT_TRUE(import_text(kHeaderLine + "A,,,,,\r\n", false).success);
+    const auto rows = store->get_accounts(false);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].created_at, std::optional<std::string>(""));  // empty text, not no value
+    EXPECT_EQ(rows[0].updated_at, std::optional<std::string>(""));
+    EXPECT_EQ(rows[0].password.size(), 28u);  // the encryption of the empty text
+    EXPECT_EQ(rows[0].comment.size(), 28u);
+    EXPECT_EQ(store->get_accounts(true)[0].password, "");
+}
+
+TEST_F(CsvExportImportTest, FailedImportLeavesTheAccountsAndAnswersWhy) {
+    const std::string fail = "Import from " + csv_path + " failed: ";
+    const std::string ten_bytes = base64_encode("0123456789");
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;  // no value: no file at the path
+        bool enc;
+        std::string message_part;         // empty: the message is exactly `fail`
+    };
+    const std::vector<Case> cases = {
+        {"missing file", std::nullopt, false, "No such file or directory"},
+        {"empty file", "", false, ""},
+        {"blank line after the header", kHeaderLine + "\r\nA,l,p,c,,\r\n", false, "record 2 has 0 fields"},
+        {"blank line at the end", kHeaderLine + "A,l,p,c,,\r\n\r\n", false, "record 3 has 0 fields"},
+        {"five fields", kHeaderLine + "A,l,p,c,\r\n", false, "record 2 has 5 fields, expected 6"},
+        {"seven fields", kHeaderLine + "A,l,p,c,,,\r\n", false, "record 2 has 7 fields, expected 6"},
+        {"not UTF-8", kHeaderLine + "A\xE9,l,p,c,,\r\n", false, "not valid UTF-8"},
+        {"quote never closed", kHeaderLine + "A,l,\"p,c,,\r\n", false, "not closed"},
+        {"plain file read as encrypted", kHeaderLine + "A,l,mangos741,,,\r\n", true, "record 2, password"},
+        {"Base64 outside the alphabet", kHeaderLine + "A,l,Zm9-,Zm9v,,\r\n", true,
+         "record 2, password: invalid Base64"},
+        {"Base64 too short for a field", kHeaderLine + "A,l," + ten_bytes + "," + ten_bytes + ",,\r\n", true,
+         "record 2, password is not an encrypted field"},
+    };
+    const auto before = raw();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove(csv_path, ec);
+        if (c.text) write_text(csv_path, *c.text);
+        const OpResult r = store->import_csv(c.enc);
+        EXPECT_FALSE(r.success);
+        if (c.message_part.empty())
+            EXPECT_EQ(r.message, fail);
+        else
+            EXPECT_EQ(r.message.rfind(fail, 0), 0u) << r.message;
+        EXPECT_NE(r.message.find(c.message_part), std::string::npos) << r.message;
+        EXPECT_EQ(raw(), before);
+    }
+}
+
+TEST_F(CsvExportImportTest, EncryptedImportRefusesAFileWrittenUnderAnotherKey) {
+    TempDir other_dir("csv-other");
+    DatabaseService other(other_dir.str());
+    ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(other, "another master").success);
+    ASSERT_TRUE(other.export_csv(true).success);
+
+    ASSERT_TRUE(store->update_sys_config("IMPORT_FILE", std::nullopt, other.get_sys_config().at("EXPORT_FILE")).success);
+    const auto before = raw();
+    const OpResult r = store->import_csv(true);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("encrypted with another key"), std::string::npos) << r.message;
+    EXPECT_EQ(raw(), before);
+    EXPECT_NO_THROW(store->get_accounts(true));
+}
+
+TEST_F(CsvExportImportTest, DatabaseFailureDuringTheInsertsRollsEverythingBack) {
+    raw_sql(*store,
+            "CREATE TRIGGER refuse BEFORE INSERT ON accounts WHEN NEW.acc_name = 'boom' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+    const auto before = raw();
+
+    const OpResult r = import_text(kHeaderLine + "A,l,p,c,,\r\nboom,l,p,c,,\r\nC,l,p,c,,\r\n", false);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "Import from " + csv_path + " failed: refused by trigger");
+    EXPECT_EQ(raw(), before);
+
+    // No transaction is left open: the next change commits and survives a reopening.
+    ASSERT_TRUE(store->add_account("After", "l", "p").success);
+    store->close();
+    DatabaseService again(dir.str());
+    ASSERT_TRUE(again.open_or_init("master").success);
+    EXPECT_EQ(again.get_accounts(false).size(), before.size() + 1);
+}
+
+TEST_F(CsvExportImportTest, MissingSettingsAndAnEmptyStoreAreRefusedFirst) {
+    const auto entries = folder_entries(dir.path());
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, "").success);
+    ASSERT_TRUE(store->update_sys_config("IMPORT_FILE", std::nullopt, "").success);
+    const auto before = raw();
+
+    EXPECT_EQ(store->export_csv(true).message, "Error: Invalid export dir!");
+    EXPECT_EQ(store->import_csv(true).message, "Error: Invalid import dir!");
+    EXPECT_EQ(raw(), before);
+
+    for (const char* name : {"Netflix", "Home Depot", "Walmart"}) ASSERT_TRUE(store->delete_account(name).success);
+    for (bool enc : {true, false}) {
+        const OpResult r = store->export_csv(enc);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message, "No data in table!");  // comes before the path check
+    }
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, csv_path).success);
+    EXPECT_EQ(store->export_csv(false).message, "No data in table!");
+    EXPECT_EQ(folder_entries(dir.path()), entries);
+}
+
+TEST_F(CsvExportImportTest, ExportThroughASymbolicLinkKeepsTheLink) {
+    const fs::path real = dir.path() / "backups" / "real.csv";
+    fs::create_directory(real.parent_path());
+    write_text(real.string(), "earlier backup");
+    fs::create_symlink(real, csv_path);
+
+    ASSERT_TRUE(store->export_csv(false).success);
+    EXPECT_TRUE(fs::is_symlink(csv_path));
+    EXPECT_EQ(read_text(real.string()).rfind(kHeaderLine, 0), 0u);
+    EXPECT_EQ(folder_entries(real.parent_path()), std::set<std::string>{"real.csv"});
+}
+
+#ifndef _WIN32
+TEST_F(CsvExportImportTest, ExportReplacesAnEarlierFileKeepingItsMode) {
+    write_text(csv_path, "earlier backup");
+    ASSERT_EQ(::chmod(csv_path.c_str(), 0640), 0);
+    const auto entries = folder_entries(dir.path());
+
+    ASSERT_TRUE(store->export_csv(true).success);
+    EXPECT_EQ(read_text(csv_path).rfind(kHeaderLine, 0), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat(csv_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder_entries(dir.path()), entries) << "no temporary file left";
+}
+
+TEST_F(CsvExportImportTest, FailedExportLeavesNoFileAndKeepsAnEarlierOne) {
+    fs::create_directory(dir.path() / "a folder");
+    write_text(csv_path, "earlier backup");
+    const auto set_path = [&](const std::string& p) {
+        ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, p).success);
+    };
+
+    set_path(dir.file("no such folder/out.csv"));
+    OpResult r = store->export_csv(false);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message.rfind("Export failed: ", 0), 0u) << r.message;
+    EXPECT_NE(r.message.find("No such file or directory"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(dir.path() / "no such folder"));
+
+    const auto entries = folder_entries(dir.path());
+    set_path(dir.file("a folder"));
+    r = store->export_csv(false);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message.rfind("Export failed: ", 0), 0u) << r.message;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "a folder"));
+    EXPECT_TRUE(fs::is_empty(dir.path() / "a folder"));
+    EXPECT_EQ(folder_entries(dir.path()), entries);
+
+    // A write that fails part-way (the file size limit stands in for a full disk).
+    set_path(csv_path);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old_limit;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    r = store->export_csv(false);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("Export failed: File too large"), std::string::npos) << r.message;
+    EXPECT_EQ(read_text(csv_path), "earlier backup");
+    EXPECT_EQ(folder_entries(dir.path()), entries);
+}
+
+TEST_F(CsvExportImportTest, ExportRefusesToReplaceAReadOnlyFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    write_text(csv_path, "kept");
+    ASSERT_EQ(::chmod(csv_path.c_str(), 0444), 0);
+    const OpResult r = store->export_csv(false);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("Export failed: Permission denied"), std::string::npos) << r.message;
+    EXPECT_EQ(read_text(csv_path), "kept");
+}
+#endif
+
+}  // namespace
