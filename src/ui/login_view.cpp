@@ -70,11 +70,9 @@ LoginView::LoginView(Page& page, DatabaseService& db)
                                        QLineEdit::TrailingPosition);
     reveal->setObjectName("reveal");
     reveal->setCheckable(true);
-    reveal->setToolTip(QStringLiteral("Show password"));
     QObject::connect(reveal, &QAction::toggled, password, [this, reveal](bool shown) {
         password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
         reveal->setIcon(style::icon(shown ? "visibility_off" : "visibility", style::color("ON_SURFACE_VARIANT"), 24));
-        reveal->setToolTip(shown ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
     });
     QObject::connect(password, &QLineEdit::returnPressed, receiver_.get(), [this] { login(); });
 

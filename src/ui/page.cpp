@@ -142,6 +142,8 @@ void Dialog::set_surface_color(const QColor& color) {
     restyle();
 }
 
+void Dialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void Dialog::restyle() {
     setStyleSheet(QStringLiteral("Dialog { background: %1; border-radius: %2px; }")
                       .arg(style::css(surface_))
@@ -232,12 +234,19 @@ void FilePicker::deliver(const Request& request, const std::optional<QString>& a
 
 // ---------------------------------------------------------------- Overlay
 
+void Overlay::prune() {
+    items_.erase(std::remove_if(items_.begin(), items_.end(), [](const QPointer<QObject>& p) { return p.isNull(); }),
+                 items_.end());
+}
+
 void Overlay::append(SnackBar* bar) {
+    prune();
     bar->setParent(&page_);
     items_.emplace_back(bar);
 }
 
 void Overlay::append(FilePicker* picker) {
+    prune();
     picker->setParent(&page_);
     items_.emplace_back(picker);
 }

@@ -70,6 +70,9 @@ public:
     QWidget* content() const { return content_; }
     QList<QWidget*> action_widgets() const;
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;  // taken, so it never reaches the scrim
+
 private:
     friend class Page;
     void restyle();
@@ -161,6 +164,7 @@ public:
 private:
     friend class Page;
     explicit Overlay(Page& page) : page_(page) {}
+    void prune();  // forgets items already destroyed
     Page& page_;
     std::vector<QPointer<QObject>> items_;
 };

@@ -5,19 +5,17 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QIcon>
+#include <QLabel>
 #include <QMargins>
 #include <QPointF>
+#include <QPushButton>
 #include <QString>
+#include <QToolButton>
 
 #include <optional>
 #include <string_view>
-
-class QFrame;
-class QLabel;
-class QPushButton;
-class QToolButton;
-class QWidget;
 
 namespace style {
 

@@ -217,6 +217,10 @@ TEST_F(DialogFixture, ScrimClickAndEscDismissOnlyANonModalDialog) {
         SetUp();
         dlg->set_modal(c.modal);
         page.open(dlg);
+        // A click on the dialog itself, even beside its controls, is no dismissal.
+        QTest::mouseClick(dlg->findChild<QLabel*>("dialog_title"), Qt::LeftButton);
+        QTest::mouseClick(dlg, Qt::LeftButton, {}, QPoint(2, dlg->height() - 3));
+        ASSERT_TRUE(dlg->is_open());
         if (c.esc)
             QTest::keyClick(dlg->findChild<QPushButton*>("save"), Qt::Key_Escape);
         else
