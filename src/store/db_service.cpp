@@ -3,6 +3,8 @@
 // operations. CSV export and import live in db_service_csv.cpp.
 #include "db_service.h"
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <iostream>
@@ -560,18 +562,29 @@ OpResult DatabaseService::open_or_init(const std::string& master_key) {
         FieldKey new_key = _derive_keys(master_key, salt.get<std::string>(), iterations);
         db_file = config_member(cfg, "db_file").get<std::string>();
         db_connect();
+        // A key that fails the check is not kept: a store opened earlier in this run (a
+        // second login submission) must not go on encrypting under a wrong key.
+        std::optional<FieldKey> previous_key = field_key;
         field_key = new_key;
+        const auto verify = [&] {
+            try {
+                _verify_key();
+            } catch (...) {
+                field_key = previous_key;
+                throw;
+            }
+        };
         if (is_first_run) {
             // Initialise once; a repeated first-run opening checks against what was stored.
             const bool initialised =
                 repeated_first_run &&
                 !cursor().execute("SELECT 1 FROM sqlite_master WHERE type='table' AND name='verification'").empty();
             if (initialised)
-                _verify_key();
+                verify();
             else
                 _init_schema();
         } else {
-            _verify_key();
+            verify();
         }
         return {true, "Success"};
     } catch (const std::exception& e) {
@@ -853,6 +866,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         throw;
     }
     db_file = new_value;
+    if (written_config) (*written_config)["db_file"] = new_value;
     db_reconnect();
     return {true, "Success"};
 }

@@ -117,7 +117,7 @@ public:
     OpResult import_csv(bool enc_flag);
 
 private:
-    friend struct StoreTestAccess;  // lets the tests reach the helpers below
+    friend struct StoreTestAccess;  // the tests' access, in tests/store/store_test_support.h
 
     // Field encryption: 12-byte nonce | AES-GCM ciphertext | 16-byte tag, no associated data.
     // `field_key` must be 16, 24 or 32 bytes (ValueError otherwise). Byte strings are
@@ -205,6 +205,13 @@ private:
     std::unique_ptr<nlohmann::ordered_json> written_config;
 
     // ---- helpers -----------------------------------------------------------
+    // What the operations build on (each public operation takes `mtx` first):
+    //   cursor().execute(sql, {text, Blob{bytes}, nullptr, int64}) -> rows; cursor().rowcount
+    //   connection().commit() / connection().rollback()
+    //   key() with encrypt_field / decrypt_field
+    //   error_kind(e) / answer_failed_write(e, texts...) for the error chains
+    //   read_config / write_config / config_member for Lockfolio.conf
+    //   file_util.h: read_file_bytes, write_file_atomically, move_file_no_replace, FileError
     void db_connect();
     void db_close();
     void db_reconnect();
@@ -219,8 +226,8 @@ private:
     Connection& connection();
     std::string_view key();
 
-    // Reads and parses the configuration file (ConfigError when it cannot be read; the
-    // JSON library's parse_error when it is no JSON).
+    // Reads and parses the configuration file (ConfigError with the reader's or the JSON
+    // parser's text when it cannot be read or is no JSON).
     nlohmann::ordered_json read_config() const;
     // Writes `cfg` to the configuration file atomically: 2-space indent, the platform's
     // line ends, no line end after the closing brace; non-ASCII as \u escapes when
