@@ -48,6 +48,14 @@ std::optional<FilePicker::Request>& last_picker_request() {
     return request;
 }
 
+// The first control inside `root` that takes keyboard focus by Tab.
+QWidget* first_focusable(QWidget* root) {
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root) && w->isEnabled())
+            return w;
+    return nullptr;
+}
+
 // Wraps a widget with padding so that Dialog can pad its parts separately.
 QWidget* padded(QWidget* parent, const QMargins& margins, QBoxLayout*& inner) {
     auto* box = new QWidget(parent);
@@ -64,6 +72,7 @@ QWidget* padded(QWidget* parent, const QMargins& margins, QBoxLayout*& inner) {
 Dialog::Dialog(QWidget* parent) : QFrame(parent), surface_(style::color("SURFACE_CONTAINER_HIGH")) {
     setObjectName("dialog");
     setAttribute(Qt::WA_StyledBackground);
+    setFocusPolicy(Qt::ClickFocus);  // holds the focus (and so Esc) when no control inside takes it
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
@@ -278,6 +287,21 @@ Page::Page(QString platform, QWidget* parent)
     bar_timer_ = new QTimer(this);
     bar_timer_->setSingleShot(true);
     connect(bar_timer_, &QTimer::timeout, this, &Page::hide_bar);
+
+    // While a dialog is open, keyboard focus stays in it: the controls beneath
+    // the scrim take no keys (Tab would otherwise walk out of the dialog).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (layers_.empty() || !now || !isAncestorOf(now)) return;
+        const DialogLayer& top = layers_.back();
+        if (!top.scrim || !top.dialog || top.scrim->isAncestorOf(now)) return;
+        if (now == bar_frame_ || bar_frame_->isAncestorOf(now)) return;
+        QWidget* back = (old && top.dialog->isAncestorOf(old)) ? old : nullptr;
+        if (!back) back = first_focusable(top.dialog);
+        if (back)
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            top.dialog->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 Page::~Page() {
@@ -421,14 +445,16 @@ void Page::open(Dialog* dialog) {
     dialog->setParent(scrim);
     dialog->installEventFilter(this);
     dialog->open_ = true;
-    layers_.push_back({scrim, dialog});
+    layers_.push_back({scrim, dialog, QApplication::focusWidget()});
     place_layers();
     scrim->show();
     dialog->show();
     scrim->raise();
     if (bar_frame_->isVisible()) bar_frame_->raise();
-    // Keyboard focus moves into the dialog.
-    if (QWidget* first = dialog->nextInFocusChain(); first && dialog->isAncestorOf(first))
+    // Keyboard focus moves into the dialog: its content first, else its actions.
+    QWidget* first = dialog->content() ? first_focusable(dialog->content()) : nullptr;
+    if (!first) first = first_focusable(dialog);
+    if (first)
         first->setFocus(Qt::PopupFocusReason);
     else
         dialog->setFocus(Qt::PopupFocusReason);
@@ -440,11 +466,16 @@ void Page::close(Dialog* dialog) {
     auto it = std::find_if(layers_.begin(), layers_.end(), [&](const DialogLayer& l) { return l.dialog == dialog; });
     if (it == layers_.end()) return;
     QWidget* scrim = it->scrim;
+    QPointer<QWidget> focus_before = it->focus_before;
     layers_.erase(it);
     if (scrim) {
         scrim->hide();
         scrim->deleteLater();  // with the dialog, which may be running one of its handlers
     }
+    // The focus goes back to where it was before the dialog opened.
+    if (focus_before && focus_before->isVisible() &&
+        (layers_.empty() || (layers_.back().scrim && layers_.back().scrim->isAncestorOf(focus_before))))
+        focus_before->setFocus(Qt::PopupFocusReason);
 }
 
 void Page::dismiss(Dialog* dialog) { close(dialog); }

@@ -273,6 +273,7 @@ private:
     struct DialogLayer {
         QPointer<QWidget> scrim;
         QPointer<Dialog> dialog;
+        QPointer<QWidget> focus_before;  // given back the focus on closing
     };
     std::vector<DialogLayer> layers_;
     QPointer<Dialog> dialog_;

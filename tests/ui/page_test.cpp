@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -231,6 +232,28 @@ TEST_F(DialogFixture, ScrimClickAndEscDismissOnlyANonModalDialog) {
         page.close(dlg);
         flush_deletes();
     }
+}
+
+TEST_F(DialogFixture, KeyboardFocusStaysInTheDialogAndReturnsOnClose) {
+    auto* under = new QLineEdit;
+    page.add(under);
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    under->setFocus();
+    ASSERT_TRUE(under->hasFocus());
+
+    auto* inside = new QLineEdit;
+    dlg->set_content(inside);
+    page.open(dlg);
+    EXPECT_TRUE(inside->hasFocus());
+    under->setFocus();  // as Tab walking out of the dialog would
+    EXPECT_TRUE(inside->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), "abc");
+    EXPECT_EQ(inside->text(), "abc");
+    EXPECT_TRUE(under->text().isEmpty());
+
+    page.close(dlg);
+    EXPECT_TRUE(under->hasFocus());
 }
 
 TEST(PageSnackBar, EachMessageReplacesTheBarStillShownThenHides) {
