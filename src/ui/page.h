@@ -14,8 +14,9 @@
 //    still runs. A view may therefore clean the page and build the next view from
 //    inside its own handler.
 //  - Objects made with keep() (the store) live as long as the page. On
-//    destruction the page destroys its views first, in reverse order of making,
-//    then the kept objects in reverse order.
+//    destruction the page destroys its controls, dialogs and pickers first
+//    (their handlers may call into the views), then its views in reverse order
+//    of making, then the kept objects in reverse order.
 //  - Dialogs, snack bars and file pickers passed to open() or overlay().append()
 //    belong to the page. A closed or dismissed dialog is destroyed later; build
 //    a new one for every opening.
@@ -47,7 +48,8 @@ class Page;
 // A dialog drawn inside the window above a scrim, in the manner of Material's
 // alert dialog: a title, a content and a row of actions on a rounded surface.
 // Not modal by default: a click on the scrim beside it, or Esc, closes it and
-// runs no handler. A modal one closes only through Page::close.
+// runs no handler. A modal one closes only through Page::close. While it is
+// open, keyboard focus stays inside it; on closing it returns to where it was.
 class Dialog : public QFrame {
     Q_OBJECT
 public:
