@@ -1,0 +1,176 @@
+#include "login_view.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <string>
+
+#include "app.h"
+#include "db_service.h"
+#include "global_config.h"
+#include "main_view.h"
+#include "page.h"
+#include "style.h"
+
+namespace {
+
+QString tr_text(const char* key) { return QString::fromStdString(Config::tr(key)); }
+
+// Overwrites a copy of the master password before its memory is given back.
+void wipe(std::string& secret) {
+    volatile char* p = secret.data();
+    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
+    secret.clear();
+}
+
+// An invisible divider: only its height shows, as space.
+QWidget* spacer(int height) {
+    auto* w = new QWidget;
+    w->setFixedHeight(height);
+    return w;
+}
+
+bool on_windows(const Page& page) { return page.platform().toUpper() == "WINDOWS"; }
+
+}  // namespace
+
+LoginView::LoginView(Page& page, DatabaseService& db)
+    : page(page), db(db), receiver_(std::make_unique<QObject>()) {
+    page.set_title(tr_text("LoginView.window_title"));
+    page.set_bgcolor(style::color("BLUE_GREY_50"));
+    if (on_windows(page)) {
+        page.set_window_width(480);
+        page.set_window_height(400);
+        page.set_resizable(false);
+        const auto icon_path = lockfolio::program_folder() / "assets" / "icon.ico";
+        page.set_icon(QString::fromStdU16String(icon_path.u16string()));
+    }
+    page.set_horizontal_alignment(Qt::AlignHCenter);
+    page.set_vertical_alignment(Qt::AlignVCenter);
+
+    const QColor white = style::color("WHITE");
+
+    password = new QLineEdit;
+    password->setObjectName("password");
+    password->setPlaceholderText(tr_text("LoginView.password_hint"));
+    password->setEchoMode(QLineEdit::Password);
+    password->setFixedSize(280, 48);
+    password->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
+                                           " padding: 0 8px 0 12px; font-size: 16px; color: %3; }"
+                                           "QLineEdit:focus { border: 2px solid %4; padding: 0 7px 0 11px; }")
+                                .arg(style::css(white), style::css(style::color("BLUE_GREY_200")),
+                                     style::css(style::color("ON_SURFACE")), style::css(style::color("BLUE_600"))));
+    // The control that shows the typed text and masks it again.
+    auto* reveal = password->addAction(style::icon("visibility", style::color("ON_SURFACE_VARIANT"), 24),
+                                       QLineEdit::TrailingPosition);
+    reveal->setObjectName("reveal");
+    reveal->setCheckable(true);
+    QObject::connect(reveal, &QAction::toggled, password, [this, reveal](bool shown) {
+        password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        reveal->setIcon(style::icon(shown ? "visibility_off" : "visibility", style::color("ON_SURFACE_VARIANT"), 24));
+    });
+    QObject::connect(password, &QLineEdit::returnPressed, receiver_.get(), [this] { login(); });
+
+    auto* login_btn = new QPushButton(tr_text("LoginView.title"));
+    login_btn->setObjectName("login_btn");
+    login_btn->setFixedSize(280, 42);
+    login_btn->setCursor(Qt::PointingHandCursor);
+    // The same colours and shape in every state of the button.
+    login_btn->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:focus,"
+                                            " QPushButton:disabled { background: %1; color: %2; border: none;"
+                                            " border-radius: 8px; font-size: 14px; font-weight: 500; }")
+                                 .arg(style::css(style::color("BLUE_600")), style::css(white)));
+    QObject::connect(login_btn, &QPushButton::clicked, receiver_.get(), [this] { login(); });
+
+    auto* heading = new QLabel(tr_text("LoginView.login_btn"));
+    heading->setObjectName("heading");
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAlignment(Qt::AlignCenter);
+    QFont heading_font = heading->font();
+    heading_font.setPixelSize(22);
+    heading_font.setBold(true);
+    heading->setFont(heading_font);
+
+    style::CardStyle card_style;
+    card_style.bgcolor = white;
+    card_style.border_radius = 16;
+    card_style.padding = QMargins(20, 20, 20, 20);
+    card_style.shadow = style::Shadow{16, 1, style::with_opacity(0.18, style::color("BLACK")), QPointF(0, 6)};
+    QFrame* card = style::card(card_style);
+    card->setObjectName("card");
+    card->setFixedWidth(340);
+    auto* column = static_cast<QVBoxLayout*>(card->layout());
+    column->setSpacing(10);
+    column->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading, 0, Qt::AlignHCenter);
+    column->addWidget(spacer(16));
+    column->addWidget(password, 0, Qt::AlignHCenter);
+    column->addWidget(spacer(16));
+    column->addWidget(login_btn, 0, Qt::AlignHCenter);
+    column->addWidget(spacer(15));
+
+    // The card's top margin; the other sides leave room for its shadow.
+    auto* card_box = new QWidget;
+    card_box->setObjectName("card_box");
+    auto* box_layout = new QVBoxLayout(card_box);
+    box_layout->setContentsMargins(24, 40, 24, 24);
+    box_layout->addWidget(card);
+
+    page.add(card_box);
+    password->setFocus();
+    page.update();
+}
+
+LoginView::~LoginView() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void LoginView::login() {
+    if (attempt_running_ || logged_in_) return;
+    attempt_running_ = true;
+    if (worker_.joinable()) worker_.join();  // the previous attempt, which has already answered
+    std::string value = password->text().toStdString();  // as typed: not trimmed, empty allowed
+    worker_ = std::thread([this, value = std::move(value)]() mutable {
+        OpResult result{false, {}};
+        try {
+            result = db.open_or_init(value);
+        } catch (const std::exception& e) {
+            result = {false, e.what()};
+        }
+        wipe(value);
+        QMetaObject::invokeMethod(receiver_.get(), [this, result] { on_opened(result); }, Qt::QueuedConnection);
+    });
+}
+
+void LoginView::on_opened(const OpResult& result) {
+    attempt_running_ = false;
+    if (!result.success) {
+        _show_msg(QString::fromStdString(result.message));
+        return;
+    }
+    logged_in_ = true;
+    try {
+        Config::set_language(db);
+        page.clean();  // retires this view; it stays alive until this handler has returned
+        if (on_windows(page)) {
+            page.set_window_width(800);
+            page.set_window_height(600);
+            page.set_resizable(true);
+        }
+        page.emplace_view<MainView>(page, db);
+    } catch (const std::exception& e) {
+        // The page keeps what was done so far; the error is reported, not lost.
+        qWarning("login: %s", e.what());
+        _show_msg(QString::fromUtf8(e.what()));
+    }
+}
+
+void LoginView::_show_msg(const QString& msg) {
+    page.open(new SnackBar(msg, 4000));
+    page.update();
+}

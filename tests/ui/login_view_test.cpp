@@ -1,0 +1,191 @@
+// The login screen against a real store (real key derivation, so each login
+// takes a moment): its look, the window on Windows and Android, failure and
+// retry, Enter and click, and dropped double submissions.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QChildEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "db_service.h"
+#include "global_config.h"
+#include "login_view.h"
+#include "page.h"
+#include "style.h"
+
+namespace {
+
+// Counts the snack bars a page is given.
+struct BarCounter : QObject {
+    int bars = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::ChildAdded && qobject_cast<SnackBar*>(static_cast<QChildEvent*>(e)->child())) ++bars;
+        return false;
+    }
+};
+
+struct LoginFixture : ::testing::Test {
+    QTemporaryDir tmp;
+    std::unique_ptr<DatabaseService> db;
+    std::unique_ptr<Page> page;
+
+    void SetUp() override { Config::CURRENT_LANG = "en"; }
+    void TearDown() override {
+        page.reset();  // views first, then the store they use
+        db.reset();
+        Config::CURRENT_LANG = "en";
+    }
+
+    void start(const char* platform) {
+        page.reset();
+        db = std::make_unique<DatabaseService>(tmp.path().toStdString());
+        page = std::make_unique<Page>(platform);
+        page->emplace_view<LoginView>(*page, *db);
+        page->show();
+    }
+    QLineEdit* field() { return page->findChild<QLineEdit*>("password"); }
+    QPushButton* button() { return page->findChild<QPushButton*>("login_btn"); }
+    // The main window has replaced the login card and set its own title.
+    bool on_main_view() { return !field() && page->title() == "Lockfolio"; }
+
+    // Makes a store whose master password is `password`.
+    void make_store(const std::string& password) {
+        DatabaseService first(tmp.path().toStdString());
+        ASSERT_TRUE(first.open_or_init(password).success);
+    }
+};
+
+}  // namespace
+
+TEST_F(LoginFixture, ScreenShowsCardHeadingMaskedFieldAndButton) {
+    start("linux");
+    EXPECT_EQ(page->title(), "Lockfolio Login");
+    EXPECT_EQ(page->bgcolor(), style::color("BLUE_GREY_50"));
+
+    auto* heading = page->findChild<QLabel*>("heading");
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->text(), "Login");
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_EQ(heading->font().pixelSize(), 22);
+
+    ASSERT_TRUE(field());
+    EXPECT_EQ(field()->placeholderText(), "Master Password");
+    EXPECT_EQ(field()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field()->width(), 280);
+    EXPECT_EQ(page->focusWidget(), field());
+
+    auto* reveal = field()->findChild<QAction*>("reveal");
+    ASSERT_TRUE(reveal);
+    reveal->trigger();
+    EXPECT_EQ(field()->echoMode(), QLineEdit::Normal);
+    reveal->trigger();
+    EXPECT_EQ(field()->echoMode(), QLineEdit::Password);
+
+    ASSERT_TRUE(button());
+    EXPECT_EQ(button()->text(), "Login");
+    EXPECT_EQ(button()->size(), QSize(280, 42));
+
+    auto* card = page->findChild<QFrame*>("card");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->width(), 340);
+    EXPECT_TRUE(card->isAncestorOf(field()));
+    EXPECT_TRUE(card->graphicsEffect());  // the shadow
+}
+
+TEST_F(LoginFixture, FirstRunWithEmptyPasswordReachesMainViewAndSizesWindowOnWindowsOnly) {
+    struct Case {
+        const char* platform;
+        bool by_enter;
+    };
+    for (Case c : {Case{"windows", false}, Case{"android", true}}) {
+        SCOPED_TRACE(c.platform);
+        QTemporaryDir dir;
+        tmp.swap(dir);
+        start(c.platform);
+        const bool windows = QString(c.platform) == "windows";
+        if (windows) {
+            EXPECT_EQ(page->size(), QSize(480, 400));
+            EXPECT_EQ(page->resizable(), false);
+            EXPECT_EQ(page->minimumSize(), page->maximumSize());
+            EXPECT_TRUE(QFileInfo(page->icon()).isAbsolute());
+            EXPECT_TRUE(page->icon().endsWith("/assets/icon.ico"));
+        } else {
+            EXPECT_FALSE(page->window_width());
+            EXPECT_FALSE(page->window_height());
+            EXPECT_FALSE(page->resizable());
+            EXPECT_TRUE(page->icon().isEmpty());
+        }
+
+        ASSERT_TRUE(field()->text().isEmpty());
+        if (c.by_enter)
+            QTest::keyClick(field(), Qt::Key_Return);
+        else
+            QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+        EXPECT_EQ(page->snack_bar(), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/Lockfolio.conf"));
+
+        if (windows) {
+            EXPECT_EQ(page->size(), QSize(800, 600));
+            EXPECT_EQ(page->resizable(), true);
+            EXPECT_LT(page->minimumWidth(), 800);
+        } else {
+            EXPECT_FALSE(page->window_width());
+            EXPECT_FALSE(page->resizable());
+        }
+        // What the login set on the page stays for the main window.
+        EXPECT_EQ(page->bgcolor(), style::color("BLUE_GREY_50"));
+        tmp.swap(dir);
+        page.reset();
+    }
+}
+
+TEST_F(LoginFixture, WrongPasswordShowsStoreMessageKeepsTextAndRetrySucceeds) {
+    make_store("right");
+    const std::string expected = DatabaseService(tmp.path().toStdString()).open_or_init("wrong").message;
+    start("windows");
+
+    QTest::keyClicks(field(), "wrong");
+    QTest::keyClick(field(), Qt::Key_Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+    EXPECT_EQ(page->snack_text().toStdString(), expected);
+    EXPECT_EQ(page->snack_bar()->duration(), 4000);
+    EXPECT_EQ(field()->text(), "wrong");
+    EXPECT_EQ(page->size(), QSize(480, 400));  // still the login window
+
+    field()->selectAll();
+    QTest::keyClicks(field(), "right");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+    EXPECT_EQ(page->size(), QSize(800, 600));
+}
+
+TEST_F(LoginFixture, SubmissionsWhileAnAttemptRunsAreDropped) {
+    make_store("right");
+    start("windows");
+    BarCounter counter;
+    page->installEventFilter(&counter);
+
+    QTest::keyClicks(field(), "wrong");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QTest::keyClick(field(), Qt::Key_Return);  // both arrive while the first attempt derives its key
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+
+    // Store calls run one after another, so had the two extra submissions been
+    // taken, their answers would come before this attempt's.
+    field()->selectAll();
+    QTest::keyClicks(field(), "right");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+    EXPECT_EQ(counter.bars, 1);
+    EXPECT_EQ(page->controls().size(), 1);  // one main window
+    page->removeEventFilter(&counter);
+}
