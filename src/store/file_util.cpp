@@ -1,0 +1,207 @@
+#include "file_util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string system_text(int err) { return std::generic_category().message(err); }
+
+#ifdef _WIN32
+using native_char = wchar_t;
+int sys_open(const fs::path& p, int flags, int mode) { return ::_wopen(p.c_str(), flags | _O_BINARY, mode); }
+int sys_close(int fd) { return ::_close(fd); }
+long long sys_read(int fd, void* buf, size_t n) { return ::_read(fd, buf, static_cast<unsigned>(n)); }
+long long sys_write(int fd, const void* buf, size_t n) { return ::_write(fd, buf, static_cast<unsigned>(n)); }
+int sys_sync(int fd) { return ::_commit(fd); }
+void sync_folder(const fs::path&) {}
+#else
+int sys_open(const fs::path& p, int flags, int mode) { return ::open(p.c_str(), flags | O_CLOEXEC, mode); }
+int sys_close(int fd) { return ::close(fd); }
+long long sys_read(int fd, void* buf, size_t n) { return ::read(fd, buf, n); }
+long long sys_write(int fd, const void* buf, size_t n) { return ::write(fd, buf, n); }
+int sys_sync(int fd) { return ::fsync(fd); }
+// Makes a rename in `folder` durable. Best effort: some file systems refuse it.
+void sync_folder(const fs::path& folder) {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+#endif
+
+// Closes a file descriptor when it goes out of scope.
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) sys_close(fd);
+    }
+    int release_close() {
+        int rc = sys_close(fd);
+        fd = -1;
+        return rc;
+    }
+};
+
+void write_all(int fd, std::string_view bytes, const std::string& path) {
+    while (!bytes.empty()) {
+        long long n = sys_write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(errno, path);
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// Creates a new, empty file next to `target` under an unused name; returns its path.
+fs::path make_temp_beside(const fs::path& target, Fd& out) {
+    std::random_device rd;
+    const fs::path folder = target.parent_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[20];
+        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
+        const fs::path tmp = folder / path_from_utf8("." + path_to_utf8(target.filename()) + suffix);
+        int fd = sys_open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            out.fd = fd;
+            return tmp;
+        }
+        if (errno != EEXIST) throw FileError(errno, path_to_utf8(target));
+    }
+    throw FileError(EEXIST, path_to_utf8(target));
+}
+
+}  // namespace
+
+FileError::FileError(int err, const std::string& path)
+    : FileError(err, path, system_text(err) + ": '" + path + "'") {}
+
+FileError::FileError(int err, const std::string& /*path*/, const std::string& text)
+    : std::runtime_error(text), code_(err, std::generic_category()) {}
+
+bool FileError::is_permission_error() const noexcept {
+    return code_ == std::errc::permission_denied || code_ == std::errc::operation_not_permitted;
+}
+
+fs::path path_from_utf8(const std::string& text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const fs::path& path) {
+    const std::u8string s = path.u8string();
+    return std::string(s.begin(), s.end());
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    return path_to_utf8(path_from_utf8(folder) / path_from_utf8(name));
+}
+
+bool path_exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path_from_utf8(path), ec);
+}
+
+std::string read_file_bytes(const std::string& path) {
+    Fd f;
+    f.fd = sys_open(path_from_utf8(path), O_RDONLY, 0);
+    if (f.fd < 0) throw FileError(errno, path);
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        long long n = sys_read(f.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(errno, path);
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+void write_file_atomically(const std::string& path, std::string_view bytes) {
+    const fs::path target = path_from_utf8(path);
+    Fd f;
+    const fs::path tmp = make_temp_beside(target, f);
+    std::error_code ignored;
+    try {
+#ifndef _WIN32
+        // A replaced file keeps its permission bits.
+        struct stat st {};
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(f.fd, st.st_mode & 07777);
+#endif
+        write_all(f.fd, bytes, path);
+        if (sys_sync(f.fd) != 0) throw FileError(errno, path);
+        if (f.release_close() != 0) throw FileError(errno, path);
+        std::error_code ec;
+        fs::rename(tmp, target, ec);
+        if (ec) throw FileError(ec.value(), path);
+    } catch (...) {
+        if (f.fd >= 0) f.release_close();
+        fs::remove(tmp, ignored);
+        throw;
+    }
+    sync_folder(target.parent_path());
+}
+
+void move_file_no_replace(const std::string& from, const std::string& to) {
+    const fs::path src = path_from_utf8(from);
+    const fs::path dst = path_from_utf8(to);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dst, ec))) throw FileError(EEXIST, to);
+    if (!fs::exists(fs::symlink_status(src, ec))) throw FileError(ENOENT, from);
+    fs::rename(src, dst, ec);
+    if (!ec) {
+        sync_folder(dst.parent_path());
+        return;
+    }
+    if (ec != std::errc::cross_device_link) throw FileError(ec.value(), ec == std::errc::no_such_file_or_directory ? to : from);
+
+    // Another file system: copy, flush, then remove the source.
+    Fd in;
+    in.fd = sys_open(src, O_RDONLY, 0);
+    if (in.fd < 0) throw FileError(errno, from);
+    Fd out;
+    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (out.fd < 0) throw FileError(errno, to);
+    try {
+        char buf[65536];
+        for (;;) {
+            long long n = sys_read(in.fd, buf, sizeof buf);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileError(errno, from);
+            }
+            if (n == 0) break;
+            write_all(out.fd, std::string_view(buf, static_cast<size_t>(n)), to);
+        }
+        if (sys_sync(out.fd) != 0) throw FileError(errno, to);
+        if (out.release_close() != 0) throw FileError(errno, to);
+    } catch (...) {
+        if (out.fd >= 0) out.release_close();
+        fs::remove(dst, ec);
+        throw;
+    }
+    in.release_close();
+    sync_folder(dst.parent_path());
+    fs::remove(src, ec);
+    if (ec) {
+        // Keep one copy only: the source stays the database's place.
+        std::error_code ignored;
+        fs::remove(dst, ignored);
+        throw FileError(ec.value(), from);
+    }
+}

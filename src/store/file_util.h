@@ -1,0 +1,50 @@
+// File helpers of the store: UTF-8 path text, whole-file reads, atomic replacement
+// and moving a file without replacing another.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// A failed file operation. what() is "<system message>: '<path>'", e.g.
+// "No such file or directory: '/home/a/.data/Lockfolio.conf'"; code() is the errno value
+// in the generic category, so callers can tell e.g. EACCES / EPERM apart.
+class FileError : public std::runtime_error {
+public:
+    FileError(int err, const std::string& path);
+    FileError(int err, const std::string& path, const std::string& text);
+    std::error_code code() const noexcept { return code_; }
+    bool is_permission_error() const noexcept;
+
+private:
+    std::error_code code_;
+};
+
+// UTF-8 path text <-> std::filesystem::path (native encoding on every platform).
+std::filesystem::path path_from_utf8(const std::string& text);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// Joins a folder's path text and a file name by the platform's path rules.
+std::string join_path(const std::string& folder, const std::string& name);
+
+// True when a file or folder exists at the path (errors read as false).
+bool path_exists(const std::string& path);
+
+// The whole file's bytes. Throws FileError.
+std::string read_file_bytes(const std::string& path);
+
+// Replaces (or creates) the file at `path` with `bytes` so that a reader sees either the
+// old or the new content, never a torn one: the bytes go to a new temporary file in the
+// same folder, are flushed to disk, and the temporary file is renamed over `path`.
+// On failure the temporary file is removed and `path` is left as it was. A new file
+// gets the usual permissions (0666 less the umask); a replaced file keeps its own.
+// Throws FileError.
+void write_file_atomically(const std::string& path, std::string_view bytes);
+
+// Moves the file `from` to `to`, which must not exist (FileError with EEXIST otherwise;
+// nothing is touched). Within one file system this is a rename; across file systems
+// the file is copied, flushed and then the source removed; a failed copy removes the
+// partial target. Throws FileError.
+void move_file_no_replace(const std::string& from, const std::string& to);
