@@ -1,0 +1,191 @@
+#include "style.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+// The font lives in this library's resources; a static library needs them
+// registered by hand, from outside any namespace.
+static void init_ui_resources() { Q_INIT_RESOURCE(resources); }
+
+namespace style {
+namespace {
+
+struct Swatch {
+    const char* name;
+    unsigned shades[10];  // 50, 100, 200, ..., 900
+};
+
+// Material Design colour palette.
+constexpr Swatch kSwatches[] = {
+    {"RED", {0xFFEBEE, 0xFFCDD2, 0xEF9A9A, 0xE57373, 0xEF5350, 0xF44336, 0xE53935, 0xD32F2F, 0xC62828, 0xB71C1C}},
+    {"PURPLE", {0xF3E5F5, 0xE1BEE7, 0xCE93D8, 0xBA68C8, 0xAB47BC, 0x9C27B0, 0x8E24AA, 0x7B1FA2, 0x6A1B9A, 0x4A148C}},
+    {"INDIGO", {0xE8EAF6, 0xC5CAE9, 0x9FA8DA, 0x7986CB, 0x5C6BC0, 0x3F51B5, 0x3949AB, 0x303F9F, 0x283593, 0x1A237E}},
+    {"BLUE", {0xE3F2FD, 0xBBDEFB, 0x90CAF9, 0x64B5F6, 0x42A5F5, 0x2196F3, 0x1E88E5, 0x1976D2, 0x1565C0, 0x0D47A1}},
+    {"TEAL", {0xE0F2F1, 0xB2DFDB, 0x80CBC4, 0x4DB6AC, 0x26A69A, 0x009688, 0x00897B, 0x00796B, 0x00695C, 0x004D40}},
+    {"GREEN", {0xE8F5E9, 0xC8E6C9, 0xA5D6A7, 0x81C784, 0x66BB6A, 0x4CAF50, 0x43A047, 0x388E3C, 0x2E7D32, 0x1B5E20}},
+    {"AMBER", {0xFFF8E1, 0xFFECB3, 0xFFE082, 0xFFD54F, 0xFFCA28, 0xFFC107, 0xFFB300, 0xFFA000, 0xFF8F00, 0xFF6F00}},
+    {"ORANGE", {0xFFF3E0, 0xFFE0B2, 0xFFCC80, 0xFFB74D, 0xFFA726, 0xFF9800, 0xFB8C00, 0xF57C00, 0xEF6C00, 0xE65100}},
+    {"GREY", {0xFAFAFA, 0xF5F5F5, 0xEEEEEE, 0xE0E0E0, 0xBDBDBD, 0x9E9E9E, 0x757575, 0x616161, 0x424242, 0x212121}},
+    {"BLUE_GREY", {0xECEFF1, 0xCFD8DC, 0xB0BEC5, 0x90A4AE, 0x78909C, 0x607D8B, 0x546E7A, 0x455A64, 0x37474F, 0x263238}},
+};
+
+const QHash<QString, QColor>& named_colors() {
+    static const QHash<QString, QColor> table = [] {
+        QHash<QString, QColor> t;
+        t.insert("WHITE", QColor(0xFF, 0xFF, 0xFF));
+        t.insert("BLACK", QColor(0, 0, 0));
+        t.insert("TRANSPARENT", QColor(0, 0, 0, 0));
+        static const int shade_names[10] = {50, 100, 200, 300, 400, 500, 600, 700, 800, 900};
+        for (const Swatch& s : kSwatches) {
+            t.insert(s.name, QColor::fromRgb(s.shades[5]));
+            for (int i = 0; i < 10; ++i)
+                t.insert(QStringLiteral("%1_%2").arg(s.name).arg(shade_names[i]), QColor::fromRgb(s.shades[i]));
+        }
+        // Material 3 baseline colour scheme (light).
+        t.insert("PRIMARY", QColor(0x67, 0x50, 0xA4));
+        t.insert("ON_PRIMARY", QColor(0xFF, 0xFF, 0xFF));
+        t.insert("SURFACE", QColor(0xFE, 0xF7, 0xFF));
+        t.insert("ON_SURFACE", QColor(0x1D, 0x1B, 0x20));
+        t.insert("ON_SURFACE_VARIANT", QColor(0x49, 0x45, 0x4F));
+        t.insert("OUTLINE", QColor(0x79, 0x74, 0x7E));
+        t.insert("OUTLINE_VARIANT", QColor(0xCA, 0xC4, 0xD0));
+        t.insert("ERROR", QColor(0xB3, 0x26, 0x1E));
+        t.insert("SURFACE_CONTAINER_HIGH", QColor(0xEC, 0xE6, 0xF0));
+        return t;
+    }();
+    return table;
+}
+
+QString icon_family() {
+    static const QString family = [] {
+        init_ui_resources();
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+    }();
+    return family;
+}
+
+QString glyph_name(std::string_view name) {
+    QString n = QString::fromUtf8(name.data(), static_cast<int>(name.size())).toLower();
+    for (const char* suffix : {"_outlined", "_rounded", "_sharp"})
+        if (n.endsWith(QLatin1String(suffix))) n.chop(static_cast<int>(qstrlen(suffix)));
+    return n;
+}
+
+}  // namespace
+
+QColor color(std::string_view name) {
+    const QString key = QString::fromUtf8(name.data(), static_cast<int>(name.size())).toUpper();
+    const auto& table = named_colors();
+    auto it = table.constFind(key);
+    if (it == table.constEnd()) throw std::invalid_argument("unknown colour name: " + std::string(name));
+    return *it;
+}
+
+QColor with_opacity(double opacity, const QColor& c) {
+    QColor out = c;
+    out.setAlphaF(static_cast<float>(std::clamp(opacity, 0.0, 1.0)));
+    return out;
+}
+
+QString css(const QColor& c) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QFont icon_font(int pixel_size) {
+    QFont font(icon_family());
+    font.setPixelSize(pixel_size);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+QIcon icon(std::string_view name, const QColor& c, int size) {
+    const QString glyph = glyph_name(name);
+    const qreal dpr = 2.0;  // drawn at twice the size, so it stays sharp on dense screens
+    QPixmap pixmap(QSize(size, size) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(icon_font(size));
+    painter.setPen(c);
+    painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QLabel* icon_label(std::string_view name, const QColor& c, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("icon_") + glyph_name(name));
+    label->setPixmap(icon(name, c, size).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QToolButton* icon_button(std::string_view name, const QString& tooltip, const QColor& c, int icon_size,
+                         QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(icon(name, c, icon_size));
+    button->setIconSize(QSize(icon_size, icon_size));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    const int side = icon_size + 16;
+    button->setFixedSize(side, side);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }")
+                              .arg(side / 2));
+    return button;
+}
+
+QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                         " border-radius: 20px; padding: 0 12px; font-weight: 500; }"
+                                         "QPushButton:hover { background: %2; }"
+                                         "QPushButton:pressed { background: %3; }")
+                              .arg(css(c), css(with_opacity(0.08, c)), css(with_opacity(0.12, c))));
+    return button;
+}
+
+void apply_shadow(QWidget* widget, const Shadow& shadow) {
+    auto* effect = new QGraphicsDropShadowEffect(widget);
+    // Qt's blur radius is about twice as soft as a CSS-style blur; the spread
+    // widens the shadow by a pixel or so, which a slightly larger blur stands for.
+    effect->setBlurRadius(shadow.blur_radius + 2 * shadow.spread_radius);
+    effect->setColor(shadow.color);
+    effect->setOffset(shadow.offset);
+    widget->setGraphicsEffect(effect);
+}
+
+QFrame* card(const CardStyle& s, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setProperty("card", true);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame[card=\"true\"] { background: %1; border-radius: %2px; }").arg(css(s.bgcolor)).arg(s.border_radius));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(s.padding);
+    layout->setSpacing(0);
+    if (s.shadow) apply_shadow(frame, *s.shadow);
+    return frame;
+}
+
+}  // namespace style

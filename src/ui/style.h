@@ -1,0 +1,79 @@
+// Small look helpers shared by the views: Material colours by name, icons from
+// the embedded Material Icons font, and the few composite controls the screens
+// repeat (card with shadow, icon button, text button).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QMargins>
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+#include <string_view>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace style {
+
+// A colour by its Material name as the views write it: "WHITE", "BLACK",
+// "TRANSPARENT", the swatches BLUE, BLUE_GREY, GREY, RED, GREEN, AMBER, ORANGE,
+// TEAL, INDIGO, PURPLE (plain name = shade 500, e.g. "BLUE"; with a shade, e.g.
+// "BLUE_GREY_50", "BLUE_600") and the Material 3 baseline scheme roles
+// ("PRIMARY", "ON_PRIMARY", "SURFACE", "ON_SURFACE", "ON_SURFACE_VARIANT",
+// "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH").
+// Case-insensitive. Throws std::invalid_argument for an unknown name.
+QColor color(std::string_view name);
+
+// The colour at the given opacity (0..1).
+QColor with_opacity(double opacity, const QColor& color);
+
+// "rgba(r, g, b, a)" for style sheets.
+QString css(const QColor& color);
+
+// The Material Icons font (embedded in the program), at a pixel size.
+QFont icon_font(int pixel_size);
+
+// The glyph of a Material icon by its name, "view_list" or "VIEW_LIST"; a
+// suffix "_outlined", "_rounded" or "_sharp" falls back to the regular glyph.
+QIcon icon(std::string_view name, const QColor& color = QColor(0, 0, 0), int size = 24);
+
+// A label that shows one icon glyph.
+QLabel* icon_label(std::string_view name, const QColor& color, int size, QWidget* parent = nullptr);
+
+// A flat round button showing one icon glyph (Material's icon button).
+QToolButton* icon_button(std::string_view name, const QString& tooltip = {},
+                         const QColor& color = color("ON_SURFACE_VARIANT"), int icon_size = 24,
+                         QWidget* parent = nullptr);
+
+// A flat button with coloured text (Material's text button).
+QPushButton* text_button(const QString& text, const QColor& color = color("PRIMARY"),
+                         QWidget* parent = nullptr);
+
+struct Shadow {
+    double blur_radius = 16;
+    double spread_radius = 1;  // approximated: Qt's drop shadow has no spread
+    QColor color = with_opacity(0.18, QColor(0, 0, 0));
+    QPointF offset{0, 6};
+};
+
+// Puts a drop shadow under a widget.
+void apply_shadow(QWidget* widget, const Shadow& shadow);
+
+// A rounded frame with a background and a shadow: the container the screens use
+// as a card. It comes with a QVBoxLayout (spacing 0) whose margins are the padding;
+// put the content into card->layout().
+struct CardStyle {
+    QColor bgcolor = QColor(255, 255, 255);
+    int border_radius = 16;
+    std::optional<Shadow> shadow = Shadow{};
+    QMargins padding{20, 20, 20, 20};
+};
+QFrame* card(const CardStyle& card_style = {}, QWidget* parent = nullptr);
+
+}  // namespace style

@@ -1,0 +1,12 @@
+// Entry of the UI tests: one QApplication for every test, drawn off screen
+// unless QT_QPA_PLATFORM says otherwise (test discovery runs without it).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
