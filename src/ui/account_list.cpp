@@ -11,7 +11,7 @@ QVariant AccountListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return names_[static_cast<size_t>(index.row())];
+        return QString::fromStdString(names_[static_cast<size_t>(index.row())]);
     case Qt::BackgroundRole:
         return index.row() == highlighted_ ? SELECTED_COLOR : LINE_COLOR;
     default:
@@ -23,7 +23,7 @@ void AccountListModel::set_rows(const std::vector<AccountRow>& rows, int highlig
     beginResetModel();
     names_.clear();
     names_.reserve(rows.size());
-    for (const auto& row : rows) names_.push_back(QString::fromStdString(row.acc_name));
+    for (const auto& row : rows) names_.push_back(row.acc_name);
     highlighted_ = highlighted;
     endResetModel();
 }
@@ -42,7 +42,7 @@ void AccountListModel::set_highlighted(int row) {
 bool AccountListModel::shows(const std::vector<AccountRow>& rows) const {
     if (rows.size() != names_.size()) return false;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (names_[i] != QString::fromStdString(rows[i].acc_name)) return false;
+        if (names_[i] != rows[i].acc_name) return false;
     return true;
 }
 

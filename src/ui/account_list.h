@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <string>
 #include <vector>
 
 #include "db_service.h"
@@ -35,7 +36,7 @@ public:
     bool shows(const std::vector<AccountRow>& rows) const;
 
 private:
-    std::vector<QString> names_;
+    std::vector<std::string> names_;  // UTF-8, converted for the few lines drawn
     int highlighted_ = -1;
 };
 

@@ -32,8 +32,12 @@ QString tr(const char* key) { return QString::fromStdString(Config::tr(key)); }
 std::string convert_utc_time(const std::string& utc_time_str, const std::string& zone_name) {
     if (utc_time_str.empty()) return "";
     std::istringstream in(utc_time_str);
-    date::sys_seconds utc;
+    date::sys_seconds utc{};
+    // date's parser trips a false "may be used uninitialized" in GCC 12.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     in >> date::parse(TIME_FORMAT, utc);
+#pragma GCC diagnostic pop
     if (in.fail() || in.peek() != std::char_traits<char>::eof()) return utc_time_str;
     try {
         const date::zoned_seconds local(zone_name, utc);
