@@ -117,7 +117,7 @@ public:
     OpResult import_csv(bool enc_flag);
 
 private:
-    friend struct StoreTestAccess;  // lets the tests reach the helpers below
+    friend struct StoreTestAccess;  // the tests' access, in tests/store/store_test_support.h
 
     // Field encryption: 12-byte nonce | AES-GCM ciphertext | 16-byte tag, no associated data.
     // `field_key` must be 16, 24 or 32 bytes (ValueError otherwise). Byte strings are

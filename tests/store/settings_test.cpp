@@ -1,0 +1,187 @@
+// Settings rows and moving the database file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "store_test_support.h"
+
+namespace {
+
+using A = StoreTestAccess;
+using Settings = OpenStoreTest;
+using MoveDb = OpenStoreTest;
+namespace fs = std::filesystem;
+
+TEST_F(Settings, WritesAreStoredAsGiven) {
+    struct Case {
+        std::string name, value;
+    } cases[] = {{"LANG", "fr"}, {"LANG", "klingon"}, {"TZ", "Asia/Shanghai"}, {"EXPORT_FILE", ""},
+                 {"IMPORT_FILE", "/tmp/数据 O'Brien.csv"}};
+    for (const Case& c : cases) {
+        const OpResult r = store->update_sys_config(c.name, std::nullopt, c.value);
+        EXPECT_TRUE(r.success) << c.name;
+        EXPECT_EQ(r.message, "Success");
+        EXPECT_EQ(store->get_sys_config().at(c.name), c.value);
+    }
+    EXPECT_EQ(store->get_sys_config().size(), 4u);
+    // old_value plays no part for the rows
+    EXPECT_TRUE(store->update_sys_config("LANG", "zz", "zh").success);
+    EXPECT_EQ(store->get_sys_config().at("LANG"), "zh");
+}
+
+TEST_F(Settings, AnswersWithoutWriting) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> old_value, new_value;
+        std::string message;
+    } cases[] = {
+        {"TZ", std::nullopt, std::nullopt, "No input!"},
+        {"NOPE", std::nullopt, std::nullopt, "No input!"},
+        {"DB_FILE", "x", std::nullopt, "No input!"},
+        {"NOPE", std::nullopt, "v", "Error: Unknown parameter name!"},
+        {"lang", std::nullopt, "fr", "Error: Unknown parameter name!"},
+        {"db_file", "a", "b", "Error: Unknown parameter name!"},
+    };
+    const SysConfigMap before = store->get_sys_config();
+    for (const Case& c : cases) {
+        const OpResult r = store->update_sys_config(c.name, c.old_value, c.new_value);
+        EXPECT_FALSE(r.success) << c.name;
+        EXPECT_EQ(r.message, c.message) << c.name;
+    }
+    EXPECT_EQ(store->get_sys_config(), before);
+    EXPECT_TRUE(fs::exists(dir.file("Lockfolio.db")));
+}
+
+TEST_F(Settings, EmptyTableReadsEmptyAndWritesFindNoRow) {
+    raw_sql(*store, "DELETE FROM sys_config");
+    EXPECT_TRUE(store->get_sys_config().empty());
+    const OpResult r = store->update_sys_config("LANG", std::nullopt, "fr");
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "Error: Setting not found!");
+    EXPECT_TRUE(store->get_sys_config().empty());
+}
+
+std::string expected_config(const std::string& db_file, int iterations = 1000) {
+    return "{\n  \"kdf_salt\": \"AAECAwQFBgcICQoLDA0ODw==\",\n  \"kdf_iter\": " + std::to_string(iterations) +
+           ",\n  \"db_file\": \"" + db_file + "\"\n}";
+}
+
+TEST_F(MoveDb, MovesTheFileRewritesTheConfigurationAndKeepsWorking) {
+    ASSERT_TRUE(store->add_account("Before", "l", "p").success);
+    const std::string old_path = dir.file("Lockfolio.db");
+    const std::string new_dir = dir.file("moved 数据 é");
+    fs::create_directory(new_dir);
+    const std::string new_path = new_dir + "/Lockfolio.db";
+
+    const OpResult r = store->update_sys_config("DB_FILE", old_path, new_path);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_EQ(r.message, "Success");
+    EXPECT_FALSE(fs::exists(old_path));
+    EXPECT_TRUE(fs::exists(new_path));
+    EXPECT_EQ(store->get_db_file(), new_path);
+    // non-ASCII written as itself, everything else as it was
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), expected_config(new_path));
+
+    EXPECT_EQ(store->get_accounts().size(), 4u);
+    ASSERT_TRUE(store->add_account("After", "l", "p").success);
+    EXPECT_EQ(store->get_sys_config().at("LANG"), "en");
+
+    // the next start opens the moved file
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 5u);
+    EXPECT_FALSE(fs::exists(old_path));
+}
+
+TEST_F(MoveDb, MovesAcrossFileSystems) {
+    struct stat here {}, there {};
+    if (::stat(dir.str().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
+    const std::string target = "/dev/shm/lockfolio-test-" + std::to_string(::getpid()) + ".db";
+    fs::remove(target);
+    const OpResult r = store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), target);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_FALSE(fs::exists(dir.file("Lockfolio.db")));
+    EXPECT_EQ(store->get_accounts().size(), 3u);
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), expected_config(target));
+    store.reset();
+    fs::remove(target);
+}
+
+// After a failed move the file, the configuration and the store are as before.
+TEST_F(MoveDb, FailedMovesChangeNothing) {
+    const std::string db = dir.file("Lockfolio.db");
+    fs::create_directory(dir.file("taken"));
+    write_text(dir.file("taken/Lockfolio.db"), "someone else's file");
+    struct Case {
+        const char* what;
+        std::optional<std::string> from;
+        std::string to;
+        std::string message;
+    } cases[] = {
+        {"missing source", dir.file("nothing.db"), dir.file("new.db"),
+         "Error: No such file or directory: '" + dir.file("nothing.db") + "'"},
+        {"no old path", std::nullopt, dir.file("new.db"), "Error: No current database file was given"},
+        {"existing target", db, dir.file("taken/Lockfolio.db"),
+         "Error: A file already exists at '" + dir.file("taken/Lockfolio.db") + "'"},
+        {"target is the file itself", db, db, "Error: A file already exists at '" + db + "'"},
+        {"missing target folder", db, dir.file("nowhere/Lockfolio.db"),
+         "Error: No such file or directory: '" + dir.file("nowhere/Lockfolio.db") + "'"},
+    };
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    for (const Case& c : cases) {
+        const OpResult r = store->update_sys_config("DB_FILE", c.from, c.to);
+        EXPECT_FALSE(r.success) << c.what;
+        EXPECT_EQ(r.message, c.message) << c.what;
+        EXPECT_TRUE(fs::exists(db)) << c.what;
+        EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf) << c.what;
+        EXPECT_EQ(store->get_accounts().size(), 3u) << c.what;
+        EXPECT_TRUE(store->update_sys_config("TZ", std::nullopt, c.what).success) << c.what;
+    }
+    EXPECT_EQ(read_text(dir.file("taken/Lockfolio.db")), "someone else's file");
+    EXPECT_FALSE(fs::exists(dir.file("new.db")));
+}
+
+TEST_F(MoveDb, UnreadableConfigurationReachesTheCallerBeforeAnythingMoves) {
+    fs::remove(dir.file("Lockfolio.conf"));
+    EXPECT_THROW(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("new.db")), ConfigError);
+    EXPECT_TRUE(fs::exists(dir.file("Lockfolio.db")));
+    EXPECT_FALSE(fs::exists(dir.file("new.db")));
+    EXPECT_EQ(store->get_accounts().size(), 3u);
+}
+
+TEST_F(MoveDb, NoPermissionInTheTargetFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    const OpResult r = store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("locked/Lockfolio.db"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_all);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "权限不足 no permission");
+    EXPECT_TRUE(fs::exists(dir.file("Lockfolio.db")));
+    EXPECT_EQ(store->get_accounts().size(), 3u);
+}
+
+TEST_F(MoveDb, ConfigurationThatCannotBeRewrittenPutsTheFileBack) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
+    // Put the database outside the data folder first, then make the data folder read-only.
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("a/Lockfolio.db")).success);
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    bool threw = false;
+    try {
+        store->update_sys_config("DB_FILE", dir.file("a/Lockfolio.db"), dir.file("b/Lockfolio.db"));
+    } catch (const std::exception&) {
+        threw = true;
+    }
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    EXPECT_TRUE(threw);
+    EXPECT_TRUE(fs::exists(dir.file("a/Lockfolio.db")));
+    EXPECT_FALSE(fs::exists(dir.file("b/Lockfolio.db")));
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
+    EXPECT_EQ(store->get_accounts().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// Shared test helpers for the store: a temporary data folder per test, direct access to
+// the store's internals, and quick ways to open a store.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "db_service.h"
+
+// The tests' window into DatabaseService (it is the class's friend).
+struct StoreTestAccess {
+    static std::string encrypt(std::string_view key, std::string_view text) {
+        return DatabaseService::encrypt_field(key, text);
+    }
+    static std::string decrypt(std::string_view key, std::string_view blob) {
+        return DatabaseService::decrypt_field(key, blob);
+    }
+    static std::string derive(const std::string& master, const std::string& salt_b64, long long iter) {
+        return std::string(DatabaseService::_derive_keys(master, salt_b64, iter).view());
+    }
+    static std::string key(DatabaseService& s) { return std::string(s.field_key->view()); }
+    static bool has_key(DatabaseService& s) { return s.field_key.has_value(); }
+    static sqlite3* db(DatabaseService& s) { return s.conn ? s.conn->db : nullptr; }
+    static bool is_first_run(DatabaseService& s) { return s.is_first_run; }
+
+    // Opens a store on a first run as open_or_init does, but with a low iteration count
+    // (written into the configuration file like any other), so tests stay quick.
+    static OpResult open_first_run_quickly(DatabaseService& s, const std::string& master, int iterations = 1000) {
+        nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
+        cfg["kdf_salt"] = "AAECAwQFBgcICQoLDA0ODw==";
+        cfg["kdf_iter"] = iterations;
+        cfg["db_file"] = s.default_db_file;
+        s.written_config = std::make_unique<nlohmann::ordered_json>(cfg);
+        return s.open_or_init(master);
+    }
+};
+
+// A fresh, empty folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    explicit TempDir(const std::string& name_part = "store") {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("lockfolio-test-" + name_part + "-" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_text(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Runs SQL on the store's own connection (for setting up damaged states).
+inline void raw_sql(DatabaseService& s, const std::string& sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(StoreTestAccess::db(s), sql.c_str(), nullptr, nullptr, &err);
+    const std::string text = err ? err : "";
+    sqlite3_free(err);
+    ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
+}
+
+// A data folder whose store has been opened (quickly) on a first run.
+class OpenStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store = std::make_unique<DatabaseService>(dir.str());
+        const OpResult r = StoreTestAccess::open_first_run_quickly(*store, "master");
+        ASSERT_TRUE(r.success) << r.message;
+    }
+    TempDir dir;
+    std::unique_ptr<DatabaseService> store;
+};
