@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -413,11 +412,6 @@ void Page::open(Dialog* dialog) {
     dialog->setParent(scrim);
     dialog->installEventFilter(this);
     dialog->open_ = true;
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), scrim);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this, d = QPointer<Dialog>(dialog)] {
-        if (d && !d->modal()) dismiss(d);
-    });
     layers_.push_back({scrim, dialog});
     place_layers();
     scrim->show();
@@ -531,6 +525,13 @@ bool Page::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::LayoutRequest) {
         for (const auto& l : layers_)
             if (watched == l.dialog) place_layers();
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Esc that no control inside the dialog took.
+        for (const auto& l : layers_) {
+            if (watched != l.dialog) continue;
+            if (!l.dialog->modal()) dismiss(l.dialog);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
