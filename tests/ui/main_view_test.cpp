@@ -1,0 +1,467 @@
+// The main window: desktop layout, account list, details panel, messages.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "account_list.h"
+#include "db_service.h"
+#include "global_config.h"
+#include "main_view.h"
+#include "page.h"
+#include "style.h"
+
+// Readable failure output for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// A first-run store in a temporary folder: the three sample accounts.
+struct TempStore {
+    QTemporaryDir dir;
+    std::unique_ptr<DatabaseService> db;
+
+    TempStore() {
+        db = std::make_unique<DatabaseService>(dir.path().toStdString());
+        const OpResult opened = db->open_or_init("");
+        EXPECT_TRUE(opened.success) << opened.message;
+    }
+    // Runs SQL on the database file beside the store's own connection.
+    void exec_sql(const std::string& sql) {
+        sqlite3* con = nullptr;
+        ASSERT_EQ(sqlite3_open(db->get_db_file().c_str(), &con), SQLITE_OK);
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(con, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(con);
+    }
+};
+
+// Sets the language for one test and puts "en" back afterwards.
+struct Language {
+    explicit Language(const std::string& code) { Config::CURRENT_LANG = code; }
+    ~Language() { Config::CURRENT_LANG = "en"; }
+};
+
+// The window as the login leaves it: an 800 x 600 page on the given platform.
+struct Window {
+    Page page;
+    explicit Window(const QString& platform) : page(platform) {
+        page.set_bgcolor(style::color("BLUE_GREY_50"));
+        page.resize(800, 600);
+        page.show();
+    }
+    MainView& open(DatabaseService& db) {
+        MainView& view = page.emplace_view<MainView>(page, db);
+        QCoreApplication::processEvents();
+        return view;
+    }
+    template <class W>
+    W* find(const char* name) { return page.findChild<W*>(name); }
+    QString text(const char* name) {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+    }
+};
+
+AccountRow row(const std::string& name, std::optional<std::string> created = "2025-12-17 05:09:35",
+               std::optional<std::string> updated = std::nullopt) {
+    return {name, name + "@example.com", "pw-" + name, "comment of " + name, created, updated};
+}
+
+QColor line_color(MainView& view, int line) {
+    return view.acc_list->model()->index(line, 0).data(Qt::BackgroundRole).value<QColor>();
+}
+
+// Which lines are highlighted, as a person sees them by their colour.
+std::vector<int> highlighted_lines(MainView& view) {
+    std::vector<int> lines;
+    for (int i = 0; i < view.acc_list->model()->rowCount(); ++i) {
+        const QColor c = line_color(view, i);
+        if (c == style::color("BLUE_100"))
+            lines.push_back(i);
+        else
+            EXPECT_EQ(c, style::color("WHITE")) << "line " << i;
+    }
+    return lines;
+}
+
+void expect_empty_details(Window& w) {
+    EXPECT_EQ(w.text("detail_name"), "");
+    EXPECT_EQ(w.text("detail_login_name"), "Login Name: ");
+    EXPECT_EQ(w.text("detail_password"), "Password  : ");
+    EXPECT_EQ(w.text("detail_created_at"), "created at: ");
+    EXPECT_EQ(w.text("detail_updated_at"), "updated at: ");
+    EXPECT_EQ(w.text("detail_comment_label"), "Comment   : ");
+    EXPECT_EQ(w.text("detail_comment"), "");
+}
+
+class MainViewTest : public ::testing::Test {
+protected:
+    // One first-run store for the suite (opening derives a key: slow); every
+    // test starts from the three samples plus two added accounts.
+    static void SetUpTestSuite() {
+        store_ = new TempStore;
+        store_->db->add_account("Bank", "me", "b4nk", "");
+        store_->db->add_account("Mail", "me", "m41l", "inbox");
+    }
+    static void TearDownTestSuite() { delete store_; }
+    static inline TempStore* store_ = nullptr;
+    DatabaseService& db() { return *store_->db; }
+};
+
+TEST_F(MainViewTest, ToolbarHasTenButtonsInOrderWithDistinctIconsAndTooltips) {
+    Window w("windows");
+    w.open(db());
+    const char* handlers[] = {"search_account", "_show_all_accounts", "add_account", "edit_account",
+                              "delete_account", "_export_data", "_import_data", "_open_settings",
+                              "_gen_pass", "_show_about"};
+    const char* tooltips[] = {"Search", "Show All", "Add", "Edit", "Delete",
+                              "Export", "Import", "Settings", "Gen. PW", "About"};
+    std::vector<QToolButton*> buttons;
+    for (const char* name : handlers) {
+        auto* b = w.find<QToolButton>(name);
+        ASSERT_NE(b, nullptr) << name;
+        buttons.push_back(b);
+    }
+    std::vector<QImage> icons;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_EQ(buttons[i]->toolTip(), tooltips[i]) << handlers[i];
+        EXPECT_TRUE(buttons[i]->isVisible());
+        if (i > 0) {
+            EXPECT_LT(buttons[i - 1]->x(), buttons[i]->x()) << "left to right at " << handlers[i];
+        }
+        const QImage icon = buttons[i]->icon().pixmap(24).toImage();
+        EXPECT_FALSE(icon.isNull()) << handlers[i];
+        for (size_t j = 0; j < icons.size(); ++j) EXPECT_NE(icons[j], icon) << handlers[j] << " vs " << handlers[i];
+        icons.push_back(icon);
+    }
+    // All in one row above the list.
+    EXPECT_EQ(buttons.front()->y(), buttons.back()->y());
+    EXPECT_LT(buttons.front()->mapTo(&w.page, QPoint()).y(),
+              w.find<QWidget>("acc_list")->mapTo(&w.page, QPoint()).y());
+}
+
+TEST_F(MainViewTest, TextsFollowTheLanguageLoadedAtLoginAndMissingKeysShowInBrackets) {
+    Language fr("fr");
+    Window w("windows");
+    w.open(db());
+    EXPECT_EQ(w.page.title(), QString::fromStdString(Config::tr("MainView.title")));
+    EXPECT_EQ(w.find<QToolButton>("search_account")->toolTip(),
+              QString::fromStdString(Config::tr("MainView.build_ui_win.IconButton.Search")));
+    EXPECT_EQ(w.text("filter_label"), QString::fromStdString(Config::tr("MainView.build_ui_win.filter.label")));
+    EXPECT_NE(w.text("filter_label"), "Filter");
+    EXPECT_TRUE(w.text("detail_login_name").startsWith("Nom de connexion: "));
+    EXPECT_TRUE(w.text("detail_created_at").startsWith("[MainView.list_select.created_at]: 20"));
+    EXPECT_EQ(w.text("detail_updated_at"), "[MainView.list_select.updated_at]: ");
+}
+
+TEST_F(MainViewTest, StartSelectsTheFirstRowAndShowsItsDetails) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    ASSERT_EQ(view.accounts.size(), 5u);
+    EXPECT_EQ(view.time_zone, "America/Toronto");
+    EXPECT_FALSE(view.filter);
+    EXPECT_EQ(view.filter_text, "");
+    EXPECT_EQ(view.selected_index, 0);
+    EXPECT_EQ(view.acc_list->model()->rowCount(), 5);
+    EXPECT_EQ(view.acc_list->model()->index(0, 0).data().toString(), "Netflix");
+    EXPECT_EQ(view.acc_list->model()->index(4, 0).data().toString(), "Mail");
+    EXPECT_EQ(highlighted_lines(view), std::vector<int>{0});
+
+    EXPECT_EQ(w.text("detail_name"), "Netflix");
+    EXPECT_EQ(w.text("detail_password"), "Password  : mangos741");
+    EXPECT_TRUE(w.text("detail_login_name").startsWith("Login Name: "));
+    EXPECT_GT(w.text("detail_login_name").size(), QString("Login Name: ").size());
+    // Shown in the local zone, converted from the stored UTC time.
+    const QString created = w.text("detail_created_at");
+    ASSERT_TRUE(created.startsWith("created at: "));
+    EXPECT_EQ(QString::fromStdString(*view.accounts[0].created_at).size() + 12, created.size());
+    EXPECT_NE(created.mid(12), QString::fromStdString(*view.accounts[0].created_at));
+    EXPECT_EQ(w.text("detail_updated_at"), "updated at: ");
+    EXPECT_EQ(w.text("detail_comment_label"), "Comment   : ");
+    EXPECT_EQ(w.text("detail_comment"), QString::fromStdString(view.accounts[0].comment));
+
+    // The filter starts off and empty, on the page.
+    EXPECT_FALSE(view.filter_checkbox->isChecked());
+    EXPECT_TRUE(view.filter_checkbox->isVisible());
+    EXPECT_EQ(view.filter_text_field->text(), "");
+    EXPECT_TRUE(view.filter_text_field->isVisible());
+}
+
+TEST_F(MainViewTest, DetailsLookAsSpecifiedPerPlatform) {
+    for (const QString platform : {"windows", "android"}) {
+        SCOPED_TRACE(platform.toStdString());
+        Window w(platform);
+        w.open(db());
+        const QString mono = platform == "windows" ? "Consolas" : "monospace";
+        for (const char* name : {"detail_login_name", "detail_password", "detail_created_at",
+                                 "detail_updated_at", "detail_comment_label"}) {
+            auto* label = w.find<QLabel>(name);
+            EXPECT_EQ(label->font().family(), mono) << name;
+            EXPECT_EQ(label->font().pixelSize(), 15) << name;
+            EXPECT_EQ(bool(label->textInteractionFlags() & Qt::TextSelectableByMouse),
+                      std::string(name) != "detail_comment_label")
+                << name;
+        }
+        for (const char* name : {"detail_name", "detail_comment"})
+            EXPECT_NE(w.find<QLabel>(name)->font().family(), mono) << name;
+        EXPECT_TRUE(w.find<QLabel>("detail_name")->font().bold());
+        EXPECT_EQ(w.find<QLabel>("detail_name")->font().pixelSize(), 22);
+        EXPECT_TRUE(w.find<QLabel>("detail_comment")->textInteractionFlags() & Qt::TextSelectableByMouse);
+        auto* password = w.find<QLabel>("detail_password");
+        password->ensurePolished();
+        EXPECT_EQ(password->palette().color(QPalette::WindowText), style::color("BLUE_700"));
+        EXPECT_NE(w.find<QLabel>("detail_login_name")->palette().color(QPalette::WindowText),
+                  style::color("BLUE_700"));
+    }
+}
+
+TEST_F(MainViewTest, ClickOnTheThirdOfFiveLinesSelectsIt) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    const QRect third = view.acc_list->visualRect(view.acc_list->model()->index(2, 0));
+    ASSERT_TRUE(third.isValid());
+    QTest::mouseClick(view.acc_list->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(view.selected_index, 2);
+    EXPECT_EQ(highlighted_lines(view), std::vector<int>{2});
+    EXPECT_EQ(w.text("detail_name"), "Walmart");
+    EXPECT_EQ(w.text("detail_password"), "Password  : Moss31452");
+    EXPECT_EQ(w.text("detail_comment"), QString::fromStdString(view.accounts[2].comment));
+}
+
+TEST_F(MainViewTest, PositionsOutsideTheListSelectNothing) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    for (int idx : {-1, 5, 99, 1}) {
+        SCOPED_TRACE(idx);
+        view.list_select(idx);
+        EXPECT_EQ(view.selected_index, idx);
+        if (idx == 1) {  // and back inside: shown again
+            EXPECT_EQ(highlighted_lines(view), std::vector<int>{1});
+            EXPECT_EQ(w.text("detail_name"), "Home Depot");
+            continue;
+        }
+        EXPECT_TRUE(highlighted_lines(view).empty());
+        EXPECT_EQ(view.acc_list->model()->rowCount(), 5);
+        expect_empty_details(w);
+    }
+}
+
+TEST_F(MainViewTest, SelectionFollowsRowsChangedInMemory) {
+    // Later commands change `accounts` and then select: the lines must show
+    // the new rows; a mere change of selection must not rebuild them.
+    Window w("windows");
+    MainView& view = w.open(db());
+    QSignalSpy resets(view.acc_list->model(), &QAbstractItemModel::modelReset);
+    view.list_select(3);
+    view.list_select(4);
+    EXPECT_EQ(resets.count(), 0);
+
+    view.accounts.erase(view.accounts.begin() + 1);  // as deleting does
+    view.list_select(1);
+    EXPECT_EQ(view.acc_list->model()->rowCount(), 4);
+    EXPECT_EQ(view.acc_list->model()->index(1, 0).data().toString(), "Walmart");
+    EXPECT_EQ(highlighted_lines(view), std::vector<int>{1});
+    EXPECT_EQ(w.text("detail_name"), "Walmart");
+
+    view.accounts[1].acc_name = "Costco";  // a row replaced in place
+    view.list_rebuild();
+    view.list_select(1);
+    EXPECT_EQ(view.acc_list->model()->index(1, 0).data().toString(), "Costco");
+    EXPECT_EQ(w.text("detail_name"), "Costco");
+}
+
+TEST_F(MainViewTest, TimesShowInTheViewsZone) {
+    struct Case {
+        const char* zone;
+        std::optional<std::string> stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"America/Toronto", "2025-12-17 05:09:35", "2025-12-17 00:09:35"},  // winter: 5 hours back
+        {"America/Toronto", "2025-07-10 12:00:00", "2025-07-10 08:00:00"},  // summer: 4 hours back
+        {"America/Toronto", "2025-01-01 02:30:00", "2024-12-31 21:30:00"},  // across the year's end
+        {"America/Toronto", "2025-03-09 07:00:00", "2025-03-09 03:00:00"},  // just after the spring change
+        {"Asia/Kolkata", "2025-12-17 05:09:35", "2025-12-17 10:39:35"},
+        {"UTC", "2025-12-17 05:09:35", "2025-12-17 05:09:35"},
+        {"UTC", "2025-07-10 12:00:00", "2025-07-10 12:00:00"},
+        {"America/Toronto", "", ""},
+        {"America/Toronto", std::nullopt, ""},
+        // Not a stored time, or a zone the database does not know: shown as stored.
+        {"America/Toronto", "17/12/2025 05:09", "17/12/2025 05:09"},
+        {"America/Toronto", "2025-12-17 05:09:35Z", "2025-12-17 05:09:35Z"},
+        {"America/Toronto", "2025-12-17", "2025-12-17"},
+        {"America/Toronto", "2025-02-30 10:00:00", "2025-02-30 10:00:00"},
+        {"America/Toronto", "2025-12-17 24:00:00", "2025-12-17 24:00:00"},
+        {"Mars/Olympus_Mons", "2025-12-17 05:09:35", "2025-12-17 05:09:35"},
+        {"", "2025-12-17 05:09:35", "2025-12-17 05:09:35"},
+    };
+    Window w("windows");
+    MainView& view = w.open(db());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " / " + c.stored.value_or("<none>"));
+        view.time_zone = c.zone;
+        view.accounts = {row("a", c.stored, c.stored)};
+        view.list_select(0);
+        EXPECT_EQ(w.text("detail_created_at"), QString("created at: ") + c.shown);
+        EXPECT_EQ(w.text("detail_updated_at"), QString("updated at: ") + c.shown);
+    }
+}
+
+TEST_F(MainViewTest, AccountTextsShowAsTyped) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    view.accounts = {{"<b>Bold</b> & co", "<i>me</i>", "<a href='x'>pw</a>", "line 1\n<h1>line 2</h1>",
+                      "2025-12-17 05:09:35", ""}};
+    view.list_select(0);
+    EXPECT_EQ(w.text("detail_name"), "<b>Bold</b> & co");
+    EXPECT_EQ(w.text("detail_login_name"), "Login Name: <i>me</i>");
+    EXPECT_EQ(w.text("detail_password"), "Password  : <a href='x'>pw</a>");
+    EXPECT_EQ(w.text("detail_comment"), "line 1\n<h1>line 2</h1>");
+    for (const char* name : {"detail_name", "detail_login_name", "detail_password", "detail_comment"})
+        EXPECT_EQ(w.find<QLabel>(name)->textFormat(), Qt::PlainText) << name;
+    EXPECT_EQ(view.acc_list->model()->index(0, 0).data().toString(), "<b>Bold</b> & co");
+}
+
+TEST_F(MainViewTest, LongCommentScrollsInsideTheCard) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    std::string comment;
+    for (int i = 0; i < 200; ++i) comment += "line " + std::to_string(i) + "\n";
+    view.accounts = {row("long")};
+    view.accounts[0].comment = comment;
+    view.list_select(0);
+    QCoreApplication::processEvents();
+    auto* area = w.find<QScrollArea>("detail_comment_area");
+    ASSERT_NE(area, nullptr);
+    EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+    // The card keeps within the window.
+    auto* card = w.find<QWidget>("detail_card");
+    EXPECT_LE(card->mapTo(&w.page, QPoint(0, card->height())).y(), w.page.height());
+}
+
+TEST_F(MainViewTest, DesktopPanelsShareTheWidthOneToTwo) {
+    Window w("windows");
+    w.open(db());
+    auto* left = w.find<QWidget>("left_panel");
+    auto* right = w.find<QWidget>("right_panel");
+    ASSERT_TRUE(left && right);
+    EXPECT_NEAR(double(right->width()) / left->width(), 2.0, 0.1);
+    EXPECT_LT(left->x(), right->x());
+    EXPECT_EQ(w.page.controls().size(), 1);
+    EXPECT_TRUE(right->isAncestorOf(w.find<QWidget>("detail_card")));
+    EXPECT_TRUE(left->isAncestorOf(w.find<QWidget>("acc_list")));
+    EXPECT_TRUE(left->isAncestorOf(w.find<QWidget>("filter_text_field")));
+    EXPECT_TRUE(left->isAncestorOf(w.find<QWidget>("filter_checkbox")));
+}
+
+TEST(MainViewStore, EmptyStoreShowsNoLinesAndEmptyDetails) {
+    TempStore store;
+    for (const auto& r : store.db->get_accounts(true)) ASSERT_TRUE(store.db->delete_account(r.acc_name).success);
+    Window w("windows");
+    MainView& view = w.open(*store.db);
+    EXPECT_TRUE(view.accounts.empty());
+    EXPECT_EQ(view.acc_list->model()->rowCount(), 0);
+    EXPECT_EQ(view.selected_index, 0);
+    expect_empty_details(w);
+    EXPECT_EQ(w.page.snack_bar(), nullptr);
+}
+
+TEST(MainViewStore, NoTimeZoneSettingShowsTorontoTime) {
+    TempStore store;
+    store.exec_sql("DELETE FROM sys_config WHERE name = 'TZ';");
+    ASSERT_EQ(store.db->get_sys_config().count("TZ"), 0u);
+    Window w("windows");
+    MainView& view = w.open(*store.db);
+    EXPECT_EQ(view.time_zone, "America/Toronto");
+    view.accounts = {row("a", "2025-12-17 05:09:35")};
+    view.list_select(0);
+    EXPECT_EQ(w.text("detail_created_at"), "created at: 2025-12-17 00:09:35");
+}
+
+TEST(MainViewStore, StoredZoneIsUsed) {
+    TempStore store;
+    ASSERT_TRUE(store.db->update_sys_config("TZ", std::nullopt, "UTC").success);
+    Window w("windows");
+    MainView& view = w.open(*store.db);
+    EXPECT_EQ(view.time_zone, "UTC");
+    EXPECT_EQ(w.text("detail_created_at"), "created at: " + QString::fromStdString(*view.accounts[0].created_at));
+}
+
+TEST(MainViewStore, ReadErrorAtStartIsShownOnThePage) {
+    QTemporaryDir dir;
+    DatabaseService db(dir.path().toStdString());  // never opened: no connection
+    Window w("windows");
+    MainView& view = w.open(db);
+    EXPECT_FALSE(w.page.snack_text().isEmpty());
+    EXPECT_TRUE(w.page.controls().isEmpty());
+    EXPECT_EQ(view.acc_list, nullptr);
+}
+
+class MainViewPlatformTest : public MainViewTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MainViewPlatformTest, OtherPlatformsShowOnlyTheMessage) {
+    Window w(GetParam());
+    w.open(db());
+    EXPECT_EQ(w.page.snack_text(), "Error: This platform is not supported.");
+    EXPECT_TRUE(w.page.controls().isEmpty());
+    EXPECT_EQ(w.find<QWidget>("acc_list"), nullptr);
+    EXPECT_EQ(w.find<QWidget>("search_account"), nullptr);
+    EXPECT_EQ(w.page.title(), "Lockfolio");
+}
+
+INSTANTIATE_TEST_SUITE_P(Unsupported, MainViewPlatformTest,
+                         ::testing::Values("linux", "macos", "ios", "android_tv"));
+
+TEST_F(MainViewTest, AndroidPlacesListAndCardWithoutFilterOrToolbar) {
+    Window w("android");
+    MainView& view = w.open(db());
+    EXPECT_EQ(w.page.controls().size(), 1);
+    EXPECT_TRUE(view.acc_list->isVisible());
+    EXPECT_TRUE(view.detail_card->isVisible());
+    EXPECT_EQ(highlighted_lines(view), std::vector<int>{0});
+    EXPECT_EQ(w.text("detail_name"), "Netflix");
+    EXPECT_FALSE(view.filter_checkbox->isVisible());
+    EXPECT_FALSE(w.page.isAncestorOf(view.filter_text_field));
+    EXPECT_EQ(w.find<QWidget>("search_account"), nullptr);
+    EXPECT_EQ(w.page.snack_bar(), nullptr);
+}
+
+TEST_F(MainViewTest, EachMessageGetsItsOwnBar) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    view._show_msg("first");
+    QPointer<SnackBar> first = w.page.snack_bar();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), "first");
+    EXPECT_EQ(first->duration(), 4000);
+    view._show_msg("second");
+    SnackBar* second = w.page.snack_bar();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.data(), second);
+    if (first) {
+        EXPECT_EQ(first->text(), "first");  // the earlier bar keeps its text
+    }
+    EXPECT_EQ(second->text(), "second");
+    EXPECT_EQ(second->duration(), 4000);
+    EXPECT_EQ(w.page.snack_text(), "second");
+}
+
+}  // namespace
