@@ -1,5 +1,7 @@
 #include "csv.h"
 
+#include "utf8.h"
+
 namespace csv {
 
 void append_record(std::string& out, std::span<const std::string_view> fields) {
@@ -19,45 +21,6 @@ void append_record(std::string& out, std::span<const std::string_view> fields) {
         out.push_back('"');
     }
     out.append("\r\n");
-}
-
-bool valid_utf8(std::string_view text, size_t* bad_offset) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;  // overlong
-            if (c == 0xED) hi = 0x9F;  // surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;  // overlong
-            if (c == 0xF4) hi = 0x8F;  // beyond U+10FFFF
-        } else {
-            if (bad_offset) *bad_offset = i;
-            return false;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            const bool ok = i + k < n && s[i + k] >= (k == 1 ? lo : 0x80) &&
-                            s[i + k] <= (k == 1 ? hi : 0xBF);
-            if (!ok) {
-                if (bad_offset) *bad_offset = i;
-                return false;
-            }
-        }
-        i += len;
-    }
-    return true;
 }
 
 std::vector<Record> parse(std::string_view text) {
@@ -81,6 +44,21 @@ std::vector<Record> parse(std::string_view text) {
         record.clear();
         state = State::RecordStart;
     };
+    // A comma or a line end ends the field (and a line end the record): true
+    // when `c` was one of them.
+    auto field_ends = [&](char c, bool line_end) {
+        if (c == ',') {
+            end_field();
+            state = State::FieldStart;
+            return true;
+        }
+        if (line_end) {
+            end_field();
+            end_record();
+            return true;
+        }
+        return false;
+    };
 
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -99,27 +77,13 @@ std::vector<Record> parse(std::string_view text) {
             if (c == '"') {
                 state = State::Quoted;
                 quote_line = line;
-            } else if (c == ',') {
-                end_field();
-                state = State::FieldStart;
-            } else if (line_end) {
-                end_field();
-                end_record();
-            } else {
+            } else if (!field_ends(c, line_end)) {
                 field.push_back(c);
                 state = State::Unquoted;
             }
             break;
         case State::Unquoted:
-            if (c == ',') {
-                end_field();
-                state = State::FieldStart;
-            } else if (line_end) {
-                end_field();
-                end_record();
-            } else {
-                field.push_back(c);
-            }
+            if (!field_ends(c, line_end)) field.push_back(c);
             break;
         case State::Quoted:
             if (c == '"')
@@ -131,13 +95,7 @@ std::vector<Record> parse(std::string_view text) {
             if (c == '"') {
                 field.push_back('"');
                 state = State::Quoted;
-            } else if (c == ',') {
-                end_field();
-                state = State::FieldStart;
-            } else if (line_end) {
-                end_field();
-                end_record();
-            } else {
+            } else if (!field_ends(c, line_end)) {
                 throw Error("CSV line " + std::to_string(line) +
                             ": unexpected character after a closing quote");
             }

@@ -31,8 +31,4 @@ void append_record(std::string& out, std::span<const std::string_view> fields);
 // (there is no first record to read).
 std::vector<Record> parse(std::string_view text);
 
-// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing beyond U+10FFFF). On failure `bad_offset` gets the first bad byte.
-bool valid_utf8(std::string_view text, size_t* bad_offset = nullptr);
-
 }  // namespace csv

@@ -66,6 +66,15 @@ void write_all(int fd, std::string_view bytes, const std::string& path) {
     }
 }
 
+// Reads up to `n` bytes, trying again after a signal; 0 at the end of the file.
+size_t read_some(int fd, char* buf, size_t n, const std::string& path) {
+    for (;;) {
+        const long long got = sys_read(fd, buf, n);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno != EINTR) throw FileError(errno, path);
+    }
+}
+
 // Creates a new, empty file next to `target` under an unused name; returns its path.
 fs::path make_temp_beside(const fs::path& target, Fd& out) {
     std::random_device rd;
@@ -120,15 +129,7 @@ std::string read_file_bytes(const std::string& path) {
     if (f.fd < 0) throw FileError(errno, path);
     std::string out;
     char buf[65536];
-    for (;;) {
-        long long n = sys_read(f.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw FileError(errno, path);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
+    while (const size_t n = read_some(f.fd, buf, sizeof buf, path)) out.append(buf, n);
     return out;
 }
 
@@ -179,15 +180,8 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
     if (out.fd < 0) throw FileError(errno, to);
     try {
         char buf[65536];
-        for (;;) {
-            long long n = sys_read(in.fd, buf, sizeof buf);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw FileError(errno, from);
-            }
-            if (n == 0) break;
-            write_all(out.fd, std::string_view(buf, static_cast<size_t>(n)), to);
-        }
+        while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
+            write_all(out.fd, std::string_view(buf, n), to);
         if (sys_sync(out.fd) != 0) throw FileError(errno, to);
         if (out.release_close() != 0) throw FileError(errno, to);
     } catch (...) {
