@@ -14,7 +14,10 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include "base64.h"
 #include "file_util.h"
+#include "secret.h"
+#include "utf8.h"
 
 using nlohmann::ordered_json;
 using Lock = std::lock_guard<std::recursive_mutex>;
@@ -79,84 +82,15 @@ const Sample SAMPLES[] = {
     {"Walmart", "Moss31452", SAMPLE_COMMENT_3},
 };
 
-// ---- UTF-8 and Base64 -------------------------------------------------------
-
-// Position of the first byte that does not belong to well-formed UTF-8, or npos.
-std::size_t invalid_utf8_at(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;  // no surrogates
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + 1 >= n || p[i + 1] < lo || p[i + 1] > hi) return i;
-        for (std::size_t k = 2; k < len; ++k)
-            if (i + k >= n || p[i + k] < 0x80 || p[i + k] > 0xBF) return i;
-        i += len;
-    }
-    return std::string_view::npos;
-}
+// ---- UTF-8 ------------------------------------------------------------------
 
 void require_utf8(std::string_view s) {
-    const std::size_t at = invalid_utf8_at(s);
-    if (at == std::string_view::npos) return;
+    std::size_t at = 0;
+    if (valid_utf8(s, &at)) return;
     char text[120];
     std::snprintf(text, sizeof text, "'utf-8' codec can't decode byte 0x%02x in position %zu: invalid UTF-8 data",
                   static_cast<unsigned>(static_cast<unsigned char>(s[at])), at);
     throw ValueError(text);
-}
-
-std::string base64_encode(const unsigned char* data, std::size_t n) {
-    std::string out(4 * ((n + 2) / 3) + 1, '\0');
-    const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
-    out.resize(static_cast<std::size_t>(len));
-    return out;
-}
-
-// Strict standard Base64 with padding.
-std::string base64_decode(std::string_view text) {
-    static constexpr std::string_view alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    if (text.size() % 4 != 0)
-        throw ValueError("Invalid Base64 text: incorrect padding (length " + std::to_string(text.size()) +
-                         " is not a multiple of 4)");
-    std::size_t pad = 0;
-    if (!text.empty() && text.back() == '=') ++pad;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') ++pad;
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    unsigned int acc = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < text.size() - pad; ++i) {
-        const std::size_t v = alphabet.find(text[i]);
-        if (v == std::string_view::npos)
-            throw ValueError("Invalid Base64 text: character " + std::to_string(i + 1) + " is not in the alphabet");
-        acc = (acc << 6) | static_cast<unsigned int>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<char>((acc >> bits) & 0xFF));
-        }
-    }
-    return out;
 }
 
 // ---- SQLite helpers ---------------------------------------------------------
@@ -434,7 +368,7 @@ ordered_json DatabaseService::_load_or_init_config() {
     unsigned char salt[16];
     if (RAND_bytes(salt, sizeof salt) != 1) throw StoreError("The secure random source failed");
     ordered_json cfg = ordered_json::object();
-    cfg["kdf_salt"] = base64_encode(salt, sizeof salt);
+    cfg["kdf_salt"] = base64_encode(std::string_view(reinterpret_cast<const char*>(salt), sizeof salt));
     cfg["kdf_iter"] = DEFAULT_KDF_ITER;
     cfg["db_file"] = default_db_file;
     write_config(cfg, true);
@@ -530,19 +464,23 @@ std::string DatabaseService::decrypt_field(std::string_view field_key, std::stri
     std::string out(n, '\0');
     auto* plain = reinterpret_cast<unsigned char*>(out.data());
 
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    int len = 0, fin = 0;
-    if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NONCE_LEN, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), plain, &len, nonce + NONCE_LEN, static_cast<int>(n)) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TAG_LEN, tag) != 1)
-        cipher_failure();
-    if (EVP_DecryptFinal_ex(ctx.get(), plain + len, &fin) != 1) {
-        OPENSSL_cleanse(out.data(), out.size());
-        throw DecryptionError("Decryption failed (invalid key or corrupted data)");
+    // The plaintext is wiped on every way out but the successful one.
+    try {
+        CipherCtx ctx(EVP_CIPHER_CTX_new());
+        int len = 0, fin = 0;
+        if (!ctx || EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, nullptr, nullptr) != 1 ||
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, NONCE_LEN, nullptr) != 1 ||
+            EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key, nonce) != 1 ||
+            EVP_DecryptUpdate(ctx.get(), plain, &len, nonce + NONCE_LEN, static_cast<int>(n)) != 1 ||
+            EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TAG_LEN, tag) != 1)
+            cipher_failure();
+        if (EVP_DecryptFinal_ex(ctx.get(), plain + len, &fin) != 1)
+            throw DecryptionError("Decryption failed (invalid key or corrupted data)");
+        require_utf8(out);
+    } catch (...) {
+        wipe(out);
+        throw;
     }
-    require_utf8(out);
     return out;
 }
 
@@ -668,16 +606,10 @@ const std::string& cell_bytes(const std::optional<std::string>& cell) {
     static const std::string empty;
     return cell ? *cell : empty;
 }
+}  // namespace
 
-// The answer texts of the changing operations' error chains, by error kind:
-// integrity, operational, other database error, anything else.
-struct ChainTexts {
-    const char* integrity;
-    const char* operational;
-    const char* database;
-    const char* other;
-};
-constexpr ChainTexts UPDATE_TEXTS{
+// The answer texts of the changing operations' error chains.
+const DatabaseService::ChainTexts DatabaseService::UPDATE_TEXTS{
     "Error: Integrity constraint violation (possibly due to unique constraint or foreign key) - ",
     "Error: Database operational error (e.g., syntax error, table/column not found): - ",
     "Error: Database error - ",
@@ -685,33 +617,41 @@ constexpr ChainTexts UPDATE_TEXTS{
 };
 // Deleting has texts of its own: a full-width colon (U+FF1A) in the first, no blank
 // after the hyphen in the last.
-constexpr ChainTexts DELETE_TEXTS{
+const DatabaseService::ChainTexts DatabaseService::DELETE_TEXTS{
     "Error\uFF1AIntegrity constraint violation (possibly referenced by other records) - ",
     "Error: Database operation error - ",
     "Error: Database error - ",
     "Error: Unexpected database error -",
 };
-}  // namespace
 
 std::vector<AccountRow> DatabaseService::get_accounts(bool enc_flag) {
     Lock lock(mtx);
     const std::vector<SqlRow> rows = cursor().execute("SELECT * FROM accounts;");
-    std::vector<AccountRow> out;
-    out.reserve(rows.size());
     for (const SqlRow& row : rows)
         if (row.size() != 6)
             throw ValueError("An accounts row has " + std::to_string(row.size()) + " columns, expected 6");
-    for (const SqlRow& row : rows) {
-        AccountRow r{cell_bytes(row[0]), cell_bytes(row[1]), {}, {}, row[4], row[5]};
-        if (enc_flag) {
+    std::vector<AccountRow> out;
+    out.reserve(rows.size());  // no reallocation: no stray copies of decrypted texts
+    try {
+        for (const SqlRow& row : rows) {
+            AccountRow& r = out.emplace_back(AccountRow{cell_bytes(row[0]), cell_bytes(row[1]), {}, {}, row[4], row[5]});
+            if (!enc_flag) {
+                r.password = cell_bytes(row[2]);
+                r.comment = cell_bytes(row[3]);
+                continue;
+            }
             if (!row[2] || !row[3]) throw ValueError("Invalid encryption data!");
             r.password = decrypt_field(key(), *row[2]);
             r.comment = decrypt_field(key(), *row[3]);
-        } else {
-            r.password = cell_bytes(row[2]);
-            r.comment = cell_bytes(row[3]);
         }
-        out.push_back(std::move(r));
+    } catch (...) {
+        // No part of the list is returned: wipe what was already decrypted.
+        if (enc_flag)
+            for (AccountRow& r : out) {
+                wipe(r.password);
+                wipe(r.comment);
+            }
+        throw;
     }
     return out;
 }
@@ -721,11 +661,19 @@ std::vector<std::array<std::string, 4>> DatabaseService::get_accounts_tuple() {
     const std::vector<SqlRow> rows = cursor().execute("SELECT acc_name, login_name, password, comment FROM accounts;");
     std::vector<std::array<std::string, 4>> out;
     out.reserve(rows.size());
-    for (const SqlRow& row : rows) {
-        if (!row[2] || !row[3]) throw ValueError("Invalid encryption data!");
-        std::string password = decrypt_field(key(), *row[2]);
-        std::string comment = decrypt_field(key(), *row[3]);
-        out.push_back({cell_bytes(row[0]), cell_bytes(row[1]), std::move(password), std::move(comment)});
+    try {
+        for (const SqlRow& row : rows) {
+            auto& t = out.emplace_back(std::array<std::string, 4>{cell_bytes(row[0]), cell_bytes(row[1]), {}, {}});
+            if (!row[2] || !row[3]) throw ValueError("Invalid encryption data!");
+            t[2] = decrypt_field(key(), *row[2]);
+            t[3] = decrypt_field(key(), *row[3]);
+        }
+    } catch (...) {
+        for (auto& t : out) {
+            wipe(t[2]);
+            wipe(t[3]);
+        }
+        throw;
     }
     return out;
 }
@@ -755,51 +703,42 @@ OpResult DatabaseService::update_account(const std::string& acc_name, const std:
     std::string sql = "UPDATE accounts SET ";
     for (std::size_t i = 0; i < updates.size(); ++i) sql += (i ? ", " : "") + updates[i];
     sql += " WHERE acc_name=?";
-    try {
-        Cursor& c = cursor();
-        c.execute(sql, params);
-        connection().commit();
-        if (c.rowcount > 0) return {true, "Success"};
-        return {false, "Account does not exist!"};
-    } catch (const std::exception& e) {
-        return answer_failed_write(e, UPDATE_TEXTS.integrity, UPDATE_TEXTS.operational, UPDATE_TEXTS.database,
-                                   UPDATE_TEXTS.other);
-    }
+    return write_counted(sql, params, "Success", "Account does not exist!", UPDATE_TEXTS);
 }
 
 OpResult DatabaseService::delete_account(const std::string& acc_name) {
     Lock lock(mtx);
-    try {
-        Cursor& c = cursor();
-        c.execute("DELETE FROM accounts WHERE acc_name=?", {acc_name});
-        connection().commit();
-        if (c.rowcount > 0) return {true, "Delete account success."};
-        return {false, "Account does not exist!"};
-    } catch (const std::exception& e) {
-        return answer_failed_write(e, DELETE_TEXTS.integrity, DELETE_TEXTS.operational, DELETE_TEXTS.database,
-                                   DELETE_TEXTS.other);
-    }
+    return write_counted("DELETE FROM accounts WHERE acc_name=?", {acc_name}, "Delete account success.",
+                         "Account does not exist!", DELETE_TEXTS);
 }
 
-OpResult DatabaseService::answer_failed_write(const std::exception& e, const char* integrity, const char* operational,
-                                              const char* database, const char* other) {
-    const char* prefix = other;
-    switch (error_kind(e)) {
-    case ErrorKind::Integrity:
-        prefix = integrity;
-        break;
-    case ErrorKind::Operational:
-        prefix = operational;
-        break;
-    case ErrorKind::Database:
-        prefix = database;
-        break;
-    case ErrorKind::Other:
-        break;
+OpResult DatabaseService::write_counted(const std::string& sql, const std::vector<SqlParam>& params,
+                                        const char* changed, const char* unchanged, const ChainTexts& texts) {
+    try {
+        Cursor& c = cursor();
+        c.execute(sql, params);
+        connection().commit();
+        if (c.rowcount > 0) return {true, changed};
+        return {false, unchanged};
+    } catch (const std::exception& e) {
+        const char* prefix = texts.other;
+        switch (error_kind(e)) {
+        case ErrorKind::Integrity:
+            prefix = texts.integrity;
+            break;
+        case ErrorKind::Operational:
+            prefix = texts.operational;
+            break;
+        case ErrorKind::Database:
+            prefix = texts.database;
+            break;
+        case ErrorKind::Other:
+            break;
+        }
+        std::string text = std::string(prefix) + e.what();
+        connection().rollback();  // not guarded: its own error reaches the caller
+        return {false, std::move(text)};
     }
-    std::string text = std::string(prefix) + e.what();
-    connection().rollback();
-    return {false, std::move(text)};
 }
 
 // ---- settings and moving the database file --------------------------------------
@@ -817,16 +756,8 @@ OpResult DatabaseService::update_sys_config(const std::string& name, const std::
     Lock lock(mtx);
     if (!new_value) return {false, "No input!"};
     if (name == "LANG" || name == "TZ" || name == "EXPORT_FILE" || name == "IMPORT_FILE") {
-        try {
-            Cursor& c = cursor();
-            c.execute("UPDATE sys_config SET value = ? WHERE name=?", {*new_value, name});
-            connection().commit();
-            if (c.rowcount > 0) return {true, "Success"};
-            return {false, "Error: Setting not found!"};
-        } catch (const std::exception& e) {
-            return answer_failed_write(e, UPDATE_TEXTS.integrity, UPDATE_TEXTS.operational, UPDATE_TEXTS.database,
-                                       UPDATE_TEXTS.other);
-        }
+        return write_counted("UPDATE sys_config SET value = ? WHERE name=?", {*new_value, name}, "Success",
+                             "Error: Setting not found!", UPDATE_TEXTS);
     }
     if (name == "DB_FILE") return move_db_file(old_value, *new_value);
     return {false, "Error: Unknown parameter name!"};

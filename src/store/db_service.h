@@ -182,6 +182,15 @@ private:
     // Which of the engine's error kinds an exception is; decides the fixed texts of the
     // changing operations' error chains.
     enum class ErrorKind { Integrity, Operational, Database, Other };
+    // The fixed texts of one operation's error chain, by error kind.
+    struct ChainTexts {
+        const char* integrity;
+        const char* operational;
+        const char* database;
+        const char* other;
+    };
+    static const ChainTexts UPDATE_TEXTS;  // update_account and the settings rows
+    static const ChainTexts DELETE_TEXTS;
     static ErrorKind error_kind(const std::exception& e) noexcept;
     // Throws the DatabaseError subclass for an SQLite result code with that text.
     [[noreturn]] static void raise_sqlite_error(int rc, const std::string& text);
@@ -209,7 +218,7 @@ private:
     //   cursor().execute(sql, {text, Blob{bytes}, nullptr, int64}) -> rows; cursor().rowcount
     //   connection().commit() / connection().rollback()
     //   key() with encrypt_field / decrypt_field
-    //   error_kind(e) / answer_failed_write(e, texts...) for the error chains
+    //   write_counted(sql, params, texts...) for a changing statement and its error chain
     //   read_config / write_config / config_member for Lockfolio.conf
     //   file_util.h: read_file_bytes, write_file_atomically, move_file_no_replace, FileError
     void db_connect();
@@ -237,10 +246,12 @@ private:
     static const nlohmann::ordered_json& config_member(const nlohmann::ordered_json& cfg,
                                                        const std::string& name);
 
-    // The failure answer of a changing operation: rolls the connection back (unguarded)
-    // and answers the fixed text for the error's kind followed by the error's text.
-    OpResult answer_failed_write(const std::exception& e, const char* integrity, const char* operational,
-                                 const char* database, const char* other);
+    // Runs one changing statement and commits. Answers (true, `changed`) when it changed
+    // a row and (false, `unchanged`) when it changed none; on an error it rolls back
+    // (unguarded) and answers the chain's fixed text for the error's kind followed by the
+    // error's text.
+    OpResult write_counted(const std::string& sql, const std::vector<SqlParam>& params, const char* changed,
+                           const char* unchanged, const ChainTexts& texts);
     // update_sys_config under the name DB_FILE.
     OpResult move_db_file(const std::optional<std::string>& old_value, const std::string& new_value);
 };

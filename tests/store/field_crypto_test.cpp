@@ -154,7 +154,7 @@ TEST(KeyDerivation, SecondHalfOfPbkdf2Sha512) {
 TEST(KeyDerivation, SaltThatIsNotBase64FailsWithDecoderText) {
     for (const std::string bad : {"AAECAwQFBgcICQoLDA0ODw=", "AAECAwQFBgcICQoLDA0OD*==", "AAEC AwQFBgcICQoLDA0ODw="}) {
         const std::string text = error_of([&] { A::derive("pw", bad, 1000); });
-        EXPECT_EQ(text.rfind("Invalid Base64 text: ", 0), 0u) << bad << " -> " << text;
+        EXPECT_EQ(text.rfind("invalid Base64: ", 0), 0u) << bad << " -> " << text;
     }
 }
 

@@ -151,7 +151,7 @@ TEST(Opening, DamagedFolderAnswers) {
          "Unknown Error: 'db_file'"},
         {"salt not Base64",
          [&](DatabaseService&, const TempDir& d) { edit_config(d, [](ordered_json& c) { c["kdf_salt"] = "A*=="; }); },
-         "Unknown Error: Invalid Base64 text: *"},
+         "Unknown Error: invalid Base64: '*' at position 1 is outside the alphabet"},
         {"configuration not JSON",
          [](DatabaseService&, const TempDir& d) { write_text(d.file("Lockfolio.conf"), "{\"kdf_salt\": "); },
          "Unknown Error: [json.exception.parse_error.101] *"},
