@@ -19,6 +19,7 @@
 #include "csv.h"
 #include "db_service.h"
 #include "file_util.h"
+#include "secret.h"
 
 namespace {
 
@@ -65,6 +66,22 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
     std::lock_guard<std::recursive_mutex> lock(mtx);
 
     std::vector<AccountRow> accounts = get_accounts(!enc_flag);
+    std::string text;
+    // A plain export holds every password in the clear: wipe those copies when done.
+    struct Wipe {
+        bool plain;
+        std::vector<AccountRow>& accounts;
+        std::string& text;
+        ~Wipe() {
+            if (!plain) return;
+            for (auto& row : accounts) {
+                wipe(row.password);
+                wipe(row.comment);
+            }
+            wipe(text);
+        }
+    } wipe_on_exit{!enc_flag, accounts, text};
+
     if (accounts.empty()) return {false, "No data in table!"};
     const std::string path = setting(get_sys_config(), "EXPORT_FILE");
     if (path.empty()) return {false, "Error: Invalid export dir!"};
@@ -76,8 +93,10 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
         }
     }
 
-    std::string text;
-    text.reserve(64 + accounts.size() * 256);
+    std::size_t size = kHeader.size() * 12;
+    for (const auto& row : accounts)
+        size += row.acc_name.size() + row.login_name.size() + row.password.size() + row.comment.size() + 64;
+    text.reserve(2 * size);  // room for quoting: no reallocation leaves a copy behind
     csv::append_record(text, kHeader);
     for (const auto& row : accounts) {
         const std::array<std::string_view, 6> fields = {
@@ -103,11 +122,27 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
     const std::string path = setting(get_sys_config(), "IMPORT_FILE");
     if (path.empty()) return {false, "Error: Invalid import dir!"};
 
+    std::string bytes;
+    std::vector<csv::Record> records;
+    // A plain file holds every password in the clear: wipe the copies read from it.
+    struct Wipe {
+        bool plain;
+        std::string& bytes;
+        std::vector<csv::Record>& records;
+        ~Wipe() {
+            if (!plain) return;
+            wipe(bytes);
+            for (auto& rec : records)
+                for (auto& field : rec) wipe(field);
+        }
+    } wipe_on_exit{!enc_flag, bytes, records};
+
     try {
         // Every stored account goes; the rollback below brings them back on any failure.
         cursor().execute("DELETE FROM accounts");
 
-        std::vector<csv::Record> records = csv::parse(read_file_bytes(path));
+        bytes = read_file_bytes(path);
+        records = csv::parse(bytes);
 
         // Convert every record before the first insert. The first record is the
         // header and is skipped unread; columns are taken by position.
@@ -120,7 +155,9 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
             for (int col : {2, 3}) {
                 const char* what = col == 2 ? "password" : "comment";
                 if (!enc_flag) {
-                    rec[col] = encrypt_field(key(), rec[col]);
+                    std::string encrypted = encrypt_field(key(), rec[col]);
+                    wipe(rec[col]);
+                    rec[col] = std::move(encrypted);
                     continue;
                 }
                 try {
@@ -131,7 +168,8 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
                 // Fields that do not decrypt under this store's key would make every
                 // later read of the list fail, so such a file is refused whole.
                 try {
-                    decrypt_field(key(), rec[col]);
+                    std::string text = decrypt_field(key(), rec[col]);
+                    wipe(text);
                 } catch (const DecryptionError&) {
                     throw ValueError("the file was encrypted with another key (another master password, "
                                      "salt or iteration count): the " + std::string(what) + " of " + where +
