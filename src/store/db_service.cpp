@@ -179,7 +179,11 @@ int run_plain(sqlite3* db, const char* sql, std::string& err) {
 }  // namespace
 
 DatabaseService::Connection::Connection(const std::string& path) {
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // Builds of the engine that read URI file names everywhere would take a path that
+    // begins with "file:" as a URI, whose options can send the data to memory or open
+    // another file. Such a path is relative: "./" in front keeps it a file name.
+    const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

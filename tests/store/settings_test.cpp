@@ -93,6 +93,28 @@ TEST_F(MoveDb, MovesTheFileRewritesTheConfigurationAndKeepsWorking) {
     EXPECT_FALSE(fs::exists(old_path));
 }
 
+// The engine may read a name beginning with "file:" as a URI; the store's path always
+// names a file.
+TEST_F(MoveDb, PathThatLooksLikeAUriStaysAFileName) {
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    const std::string target = "file:moved.db?mode=memory";
+    const OpResult r = store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), target);
+    std::size_t accounts = 0;
+    EXPECT_NO_THROW(accounts = store->get_accounts().size());
+    EXPECT_TRUE(store->add_account("Kept", "l", "p").success);
+    store.reset();
+    DatabaseService next(dir.str());
+    const OpResult reopened = next.open_or_init("master");
+    const std::size_t after = reopened.success ? next.get_accounts().size() : 0;
+    fs::current_path(cwd);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_TRUE(fs::exists(dir.path() / target));
+    EXPECT_EQ(accounts, 3u);
+    EXPECT_TRUE(reopened.success) << reopened.message;
+    EXPECT_EQ(after, 4u);
+}
+
 TEST_F(MoveDb, MovesAcrossFileSystems) {
     struct stat here {}, there {};
     if (::stat(dir.str().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
