@@ -219,6 +219,28 @@ TEST(Opening, NonAsciiAndApostrophePathsRoundTrip) {
     EXPECT_TRUE(fs::exists(fs::path(folder) / "Lockfolio.db"));
 }
 
+// Both writers of the configuration file: the first run escapes everything outside ASCII
+// (as surrogate pairs beyond the Basic Multilingual Plane), a move of the database writes
+// it as itself; both escape backslashes and double quotes and end without a line break.
+TEST(Opening, ConfigurationFileIsWrittenByteExact) {
+    TempDir base;
+    const std::string folder = base.file("a\\b \"q\" \xC3\xA9 \xE6\x95\xB0 \xF0\x9F\x98\x80");
+    fs::create_directories(folder);
+    DatabaseService store(folder);
+    ASSERT_TRUE(A::open_first_run_quickly(store, "pw").success);
+    const std::string head =
+        "{\n  \"kdf_salt\": \"AAECAwQFBgcICQoLDA0ODw==\",\n  \"kdf_iter\": 1000,\n  \"db_file\": \"" + base.str();
+    EXPECT_EQ(read_text(folder + "/Lockfolio.conf"),
+              head + "/a\\\\b \\\"q\\\" \\u00e9 \\u6570 \\ud83d\\ude00/Lockfolio.db\"\n}");
+
+    const std::string target = folder + "/moved \xC3\xBC";
+    fs::create_directory(target);
+    ASSERT_TRUE(store.update_sys_config("DB_FILE", folder + "/Lockfolio.db", target + "/Lockfolio.db").success);
+    EXPECT_EQ(read_text(folder + "/Lockfolio.conf"),
+              head + "/a\\\\b \\\"q\\\" \xC3\xA9 \xE6\x95\xB0 \xF0\x9F\x98\x80/moved \xC3\xBC/Lockfolio.db\"\n}");
+    EXPECT_EQ(store.get_db_file(), target + "/Lockfolio.db");
+}
+
 TEST(Opening, ConfigurationDeletedDuringOrBeforeARun) {
     TempDir dir;
     std::string first_salt;
@@ -340,6 +362,61 @@ TEST(Opening, KeyIsDroppedOnClose) {
     EXPECT_EQ(A::db(store), nullptr);
     EXPECT_THROW(store.add_account("a", "b", "c"), StoreError);
     EXPECT_THROW(store.get_accounts(), StoreError);
+}
+
+// The transaction behaviour of the store's one connection, which every writing
+// operation relies on.
+TEST_F(OpenStoreTest, ConnectionTransactions) {
+    DatabaseService& s = *store;
+    const auto in_transaction = [&] { return !sqlite3_get_autocommit(A::db(s)); };
+    const auto has_table = [&](const std::string& t) {
+        return A::execute(s, "SELECT 1 FROM sqlite_master WHERE name='" + t + "'") == 1;
+    };
+
+    // CREATE TABLE with no transaction open takes effect at once.
+    A::execute(s, "CREATE TABLE t1 (x UNIQUE)");
+    EXPECT_FALSE(in_transaction());
+    A::reconnect(s);
+    EXPECT_TRUE(has_table("t1"));
+
+    // A changing statement opens a transaction; a CREATE TABLE joins it, a failed statement
+    // leaves it open with the earlier work, and closing the connection discards it all.
+    A::execute(s, "INSERT INTO t1 VALUES (1)");
+    EXPECT_TRUE(in_transaction());
+    A::execute(s, "CREATE TABLE t2 (y)");
+    EXPECT_THROW(A::execute(s, "INSERT INTO t1 VALUES (1)"), IntegrityError);
+    EXPECT_TRUE(in_transaction());
+    EXPECT_EQ(A::execute(s, "SELECT x FROM t1"), 1u);
+    A::reconnect(s);
+    EXPECT_EQ(A::execute(s, "SELECT x FROM t1"), 0u);
+    EXPECT_FALSE(has_table("t2"));
+
+    // A changing statement that fails on its own leaves the transaction it opened for the
+    // caller's rollback, its own partial work undone; one that does not prepare opens none.
+    EXPECT_THROW(A::execute(s, "INSERT INTO t1 VALUES (9), (9)"), IntegrityError);
+    EXPECT_TRUE(in_transaction());
+    EXPECT_EQ(A::execute(s, "SELECT x FROM t1"), 0u);
+    A::rollback(s);
+    EXPECT_FALSE(in_transaction());
+    EXPECT_THROW(A::execute(s, "INSERT INTO nowhere VALUES (1)"), OperationalError);
+    EXPECT_FALSE(in_transaction());
+
+    // Rollback undoes the statements and a joined CREATE TABLE; with nothing open it does nothing.
+    A::execute(s, "INSERT INTO t1 VALUES (5)");
+    A::execute(s, "CREATE TABLE t3 (z)");
+    A::rollback(s);
+    A::rollback(s);
+    EXPECT_FALSE(has_table("t3"));
+    EXPECT_EQ(A::execute(s, "SELECT x FROM t1"), 0u);
+
+    // Commit keeps the work across a reconnection.
+    A::execute(s, "INSERT INTO t1 VALUES (7)");
+    A::execute(s, "CREATE TABLE t4 (w)");
+    A::commit(s);
+    EXPECT_FALSE(in_transaction());
+    A::reconnect(s);
+    EXPECT_EQ(A::execute(s, "SELECT x FROM t1"), 1u);
+    EXPECT_TRUE(has_table("t4"));
 }
 
 TEST(Opening, ConcurrentCallsAreSerialised) {

@@ -29,6 +29,11 @@ struct StoreTestAccess {
     static bool has_key(DatabaseService& s) { return s.field_key.has_value(); }
     static sqlite3* db(DatabaseService& s) { return s.conn ? s.conn->db : nullptr; }
     static bool is_first_run(DatabaseService& s) { return s.is_first_run; }
+    // The store's own cursor and connection: the number of rows a statement returns.
+    static std::size_t execute(DatabaseService& s, const std::string& sql) { return s.cursor().execute(sql).size(); }
+    static void rollback(DatabaseService& s) { s.connection().rollback(); }
+    static void commit(DatabaseService& s) { s.connection().commit(); }
+    static void reconnect(DatabaseService& s) { s.db_reconnect(); }
 
     // Opens a store on a first run as open_or_init does, but with a low iteration count
     // (written into the configuration file like any other), so tests stay quick.
