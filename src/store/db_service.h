@@ -38,12 +38,13 @@ using SysConfigMap = std::map<std::string, std::string>;
 //   │  └─ OperationalError        SQLITE_ERROR, PERM, ABORT, BUSY, LOCKED, READONLY,
 //   │                             INTERRUPT, IOERR, FULL, CANTOPEN, PROTOCOL, EMPTY, SCHEMA
 //   ├─ ValueError                 a bad argument or value (key length, short field, bad UTF-8,
-//   │  │                          bad Base64, iteration count out of range)
+//   │  │                          iteration count out of range)
 //   │  └─ DecryptionError         an encrypted field whose GCM tag does not verify
 //   └─ ConfigError                the configuration file cannot be read or lacks a member
 //                                 (a missing member's text is its name in single quotes)
-// Errors of the JSON library (parse and type errors) and of the C++ library
-// (std::system_error from file writes) pass through as they are.
+// Errors of the JSON library (parse and type errors), Base64Error (base64.h) for a salt
+// that is not Base64, and FileError (file_util.h) from writing the configuration file
+// pass through as they are.
 // ---------------------------------------------------------------------------
 class StoreError : public std::exception {
 public:
