@@ -162,8 +162,10 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
                 }
                 try {
                     rec[col] = base64_decode(rec[col]);
-                } catch (const Base64Error& e) {
-                    throw ValueError(where + ", " + what + ": " + e.what());
+                } catch (const Base64Error&) {
+                    // The decoder's own text would quote the field: a plain file read as
+                    // encrypted must not show a password's characters or length.
+                    throw ValueError(where + ", " + what + ": invalid Base64 text");
                 }
                 // Fields that do not decrypt under this store's key would make every
                 // later read of the list fail, so such a file is refused whole.

@@ -230,6 +230,9 @@ TEST_F(CsvExportImportTest, FailedImportLeavesTheAccountsAndAnswersWhy) {
         EXPECT_NE(r.message.find(c.message_part), std::string::npos) << r.message;
         EXPECT_EQ(raw(), before);
     }
+    // A plain file read as encrypted: the answer shows nothing of the password.
+    write_text(csv_path, kHeaderLine + "A,l,p@ss,,,\r\n");
+    EXPECT_EQ(store->import_csv(true).message, fail + "record 2, password: invalid Base64 text");
 }
 
 TEST_F(CsvExportImportTest, EncryptedImportRefusesAFileWrittenUnderAnotherKey) {
