@@ -68,19 +68,14 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
     std::vector<AccountRow> accounts = get_accounts(!enc_flag);
     std::string text;
     // A plain export holds every password in the clear: wipe those copies when done.
-    struct Wipe {
-        bool plain;
-        std::vector<AccountRow>& accounts;
-        std::string& text;
-        ~Wipe() {
-            if (!plain) return;
-            for (auto& row : accounts) {
-                wipe(row.password);
-                wipe(row.comment);
-            }
-            wipe(text);
+    const OnExit wipe_on_exit{[&] {
+        if (enc_flag) return;
+        for (auto& row : accounts) {
+            wipe(row.password);
+            wipe(row.comment);
         }
-    } wipe_on_exit{!enc_flag, accounts, text};
+        wipe(text);
+    }};
 
     if (accounts.empty()) return {false, "No data in table!"};
     const std::string path = setting(get_sys_config(), "EXPORT_FILE");
@@ -125,17 +120,12 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
     std::string bytes;
     std::vector<csv::Record> records;
     // A plain file holds every password in the clear: wipe the copies read from it.
-    struct Wipe {
-        bool plain;
-        std::string& bytes;
-        std::vector<csv::Record>& records;
-        ~Wipe() {
-            if (!plain) return;
-            wipe(bytes);
-            for (auto& rec : records)
-                for (auto& field : rec) wipe(field);
-        }
-    } wipe_on_exit{!enc_flag, bytes, records};
+    const OnExit wipe_on_exit{[&] {
+        if (enc_flag) return;
+        wipe(bytes);
+        for (auto& rec : records)
+            for (auto& field : rec) wipe(field);
+    }};
 
     try {
         // Every stored account goes; the rollback below brings them back on any failure.

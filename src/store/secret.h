@@ -11,3 +11,12 @@ inline void wipe(std::string& s) noexcept {
     OPENSSL_cleanse(s.data(), s.size());
     s.clear();
 }
+
+// Runs `f` when the scope ends, however it ends (for wiping on every way out).
+template <class F>
+struct OnExit {
+    F f;
+    ~OnExit() { f(); }
+};
+template <class F>
+OnExit(F) -> OnExit<F>;
