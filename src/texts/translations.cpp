@@ -334,20 +334,20 @@ constexpr T FR[] = {
      "L'import va supprimer **toutes les entrées** existantes et les remplacer par les "
      "données de sauvegarde !\n"
      "Cette opération est **irréversible**. Voulez-vous continuer ?"},
-    {"MainView.import_data.location", "Emplacement du fichier csv :"},
+    {"MainView.import_data.location", "Emplacement du fichier CSV :"},
     {"MainView.import_data.cancel_btn", "Annuler"},
     {"MainView.import_data.confirm_btn", "Confirmer"},
     {"MainView.about.title", "Lockfolio"},
     {"MainView.about.msg1", "Sécurisé . Local . Sans publicité"},
     {"MainView.about.description",
      "Lockfolio \u2013 Un gestionnaire de mots de passe sécurisé et hors ligne pour Windows "
-     "et Android, en chinois, anglais et français.\n"
+     "et Android, en chinois, en anglais et en français.\n"
      "\u2022 Tous les mots de passe sont chiffrés localement avec AES-256-GCM avant d'être "
      "enregistrés\n"
      "\u2022 Vos données ne quittent jamais votre appareil et ne transitent jamais par le "
      "réseau\n"
      "\u2022 Sauvegarde et restauration complètes (export/import CSV)\n"
-     "\u2022 Entièrement open source, sans publicité, sans pistage, sans compte requis"},
+     "\u2022 Entièrement open source, sans publicité, sans pistage, aucun compte requis"},
     {"MainView.build_ui_android.upper_panel", "Comptes"},
     {"MainView.build_ui_android.PopupMenuButton.add", "Ajouter un compte"},
     {"MainView.build_ui_android.PopupMenuButton.edit", "Modifier le compte"},

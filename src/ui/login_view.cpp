@@ -114,11 +114,14 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     column->addWidget(login_btn, 0, Qt::AlignHCenter);
     column->addWidget(spacer(15));
 
-    // The card's top margin; the other sides leave room for its shadow.
+    // The card's margin is 40 above it and none elsewhere, so that on the
+    // centred page the card sits 20 below the middle. Every side gets 24 more
+    // as room for the shadow, which keeps that offset.
+    constexpr int kShadowRoom = 24;
     auto* card_box = new QWidget;
     card_box->setObjectName("card_box");
     auto* box_layout = new QVBoxLayout(card_box);
-    box_layout->setContentsMargins(24, 40, 24, 24);
+    box_layout->setContentsMargins(kShadowRoom, kShadowRoom + 40, kShadowRoom, kShadowRoom);
     box_layout->addWidget(card);
 
     page.add(card_box);

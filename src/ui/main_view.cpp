@@ -68,6 +68,18 @@ QFont pixel_font(QFont font, int pixel_size) {
     return font;
 }
 
+// The one control that a layout adds to the page, `layout`, filling it: a
+// column with the default spacing of 10.
+QWidget* page_layout(QVBoxLayout*& column) {
+    auto* layout = new QWidget();
+    layout->setObjectName("layout");
+    layout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column = new QVBoxLayout(layout);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    return layout;
+}
+
 QFrame* rule(QWidget* parent, const QString& color, const char* name) {
     auto* line = new QFrame(parent);
     line->setObjectName(name);
@@ -228,12 +240,8 @@ void MainView::_show_msg(const std::string& msg) {
 }
 
 void MainView::build_ui_win() {
-    auto* layout = new QWidget();
-    layout->setObjectName("layout");
-    layout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(layout);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = nullptr;
+    QWidget* layout = page_layout(column);
 
     // Toolbar: ten icon buttons, left to right, each named after its handler.
     struct Button {
@@ -292,6 +300,7 @@ void MainView::build_ui_win() {
     filter_label->setText(tr("MainView.build_ui_win.filter.label"));
     filter_label->setFont(pixel_font(filter_label->font(), 12));
     filter_label->setFixedHeight(24);
+    filter_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a text in a taller box keeps to its top
     filter_row->addWidget(filter_label);
 
     filter_text_field->setFixedSize(150, 24);
@@ -332,11 +341,8 @@ void MainView::build_ui_win() {
 
 void MainView::build_ui_android() {
     // The phone layout: for now the list above the details card in a plain column.
-    auto* layout = new QWidget();
-    layout->setObjectName("layout");
-    layout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* column = new QVBoxLayout(layout);
-    column->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    QWidget* layout = page_layout(column);
     column->addWidget(acc_list, 1);
     column->addWidget(detail_card, 1);
     page.add(layout, 1);

@@ -277,11 +277,18 @@ TEST(TranslationTable, ChineseAndFrenchKeepTheSharedFormatting) {
         EXPECT_EQ(bullets, 4u) << code;
     }
 
-    // The name line of the translated descriptions names both platforms.
-    for (auto code : {"zh", "fr"}) {
-        const std::string desc = text(code, "MainView.about.description");
+    // The name line of the translated descriptions names both platforms and
+    // the three languages of the program.
+    const struct {
+        std::string_view code;
+        std::vector<std::string_view> words;
+    } name_lines[] = {
+        {"zh", {"Windows", "Android", "中文", "英文", "法文"}},
+        {"fr", {"Windows", "Android", "chinois", "anglais", "français"}},
+    };
+    for (const auto& n : name_lines) {
+        const std::string desc = text(n.code, "MainView.about.description");
         const std::string first = desc.substr(0, desc.find('\n'));
-        EXPECT_NE(first.find("Windows"), std::string::npos) << code;
-        EXPECT_NE(first.find("Android"), std::string::npos) << code;
+        for (auto word : n.words) EXPECT_NE(first.find(word), std::string::npos) << n.code << " " << word;
     }
 }

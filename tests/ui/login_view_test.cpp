@@ -97,6 +97,13 @@ TEST_F(LoginFixture, ScreenShowsCardHeadingMaskedFieldAndButton) {
     EXPECT_EQ(card->width(), 340);
     EXPECT_TRUE(card->isAncestorOf(field()));
     EXPECT_TRUE(card->graphicsEffect());  // the shadow
+
+    // Centred on the page, pushed 20 below the middle by its 40 top margin.
+    page->resize(480, 400);
+    QCoreApplication::processEvents();
+    const QRect on_page(card->mapTo(page.get(), QPoint()), card->size());
+    EXPECT_NEAR(on_page.center().x(), page->width() / 2, 1);
+    EXPECT_NEAR(on_page.center().y(), page->height() / 2 + 20, 1);
 }
 
 TEST_F(LoginFixture, FirstRunWithEmptyPasswordReachesMainViewAndSizesWindowOnWindowsOnly) {
@@ -188,4 +195,17 @@ TEST_F(LoginFixture, SubmissionsWhileAnAttemptRunsAreDropped) {
     EXPECT_EQ(counter.bars, 1);
     EXPECT_EQ(page->controls().size(), 1);  // one main window
     page->removeEventFilter(&counter);
+}
+
+TEST_F(LoginFixture, ClosingTheWindowWhileAnAttemptRunsWaitsForItAndEndsQuietly) {
+    make_store("right");
+    start("windows");
+    QTest::keyClicks(field(), "right");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    page.reset();  // the window closes while the key is still being derived
+    // Its answer, had it been left queued, would now reach a view that is gone.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The attempt ran to its end before the window went: the store is open.
+    EXPECT_EQ(db->get_accounts(true).size(), 3u);
 }
