@@ -347,17 +347,3 @@ void MainView::build_ui_android() {
     column->addWidget(detail_card, 1);
     page.add(layout, 1);
 }
-
-// Commands that later work fills in.
-void MainView::search_account() {}
-void MainView::_show_all_accounts() {}
-void MainView::add_account() {}
-void MainView::edit_account() {}
-void MainView::delete_account() {}
-void MainView::_export_data() {}
-void MainView::_import_data() {}
-void MainView::_open_settings() {}
-void MainView::_gen_pass() {}
-void MainView::_show_about() {}
-void MainView::_on_filter_check(bool) {}
-void MainView::_on_filter_input(const std::string&) {}

@@ -66,6 +66,20 @@ public:
     void _on_filter_check(bool value);
     void _on_filter_input(const std::string& value);
 
+    // ---- search, filter and show-all (search_dialog.cpp)
+
+    // ---- adding, editing and deleting (account_dialog.cpp)
+
+    // ---- export and import (export_import_dialog.cpp)
+
+    // ---- settings (settings_dialog.cpp)
+
+    // ---- password generator (gen_pass_dialog.cpp)
+
+    // ---- about (about_dialog.cpp)
+
+    // ---- phone layout (main_view_android.cpp)
+
 private:
     void build_detail_card();
     // A stored UTC time "%Y-%m-%d %H:%M:%S" in time_zone, same form.

@@ -24,66 +24,11 @@
 #include "main_view.h"
 #include "page.h"
 #include "style.h"
-
-// Readable failure output for Qt strings.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "ui_test_support.h"
 
 namespace {
 
-// A first-run store in a temporary folder: the three sample accounts.
-struct TempStore {
-    QTemporaryDir dir;
-    std::unique_ptr<DatabaseService> db;
-
-    TempStore() {
-        db = std::make_unique<DatabaseService>(dir.path().toStdString());
-        const OpResult opened = db->open_or_init("");
-        EXPECT_TRUE(opened.success) << opened.message;
-    }
-    // Runs SQL on the database file beside the store's own connection.
-    void exec_sql(const std::string& sql) {
-        sqlite3* con = nullptr;
-        ASSERT_EQ(sqlite3_open(db->get_db_file().c_str(), &con), SQLITE_OK);
-        char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(con, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-        sqlite3_free(err);
-        sqlite3_close(con);
-    }
-};
-
-// Sets the language for one test and puts "en" back afterwards.
-struct Language {
-    explicit Language(const std::string& code) { Config::CURRENT_LANG = code; }
-    ~Language() { Config::CURRENT_LANG = "en"; }
-};
-
-// The window as the login leaves it: an 800 x 600 page on the given platform.
-struct Window {
-    Page page;
-    explicit Window(const QString& platform) : page(platform) {
-        page.set_bgcolor(style::color("BLUE_GREY_50"));
-        page.resize(800, 600);
-        page.show();
-    }
-    MainView& open(DatabaseService& db) {
-        MainView& view = page.emplace_view<MainView>(page, db);
-        QCoreApplication::processEvents();
-        return view;
-    }
-    template <class W>
-    W* find(const char* name) { return page.findChild<W*>(name); }
-    QString text(const char* name) {
-        auto* label = find<QLabel>(name);
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
-    }
-};
-
-AccountRow row(const std::string& name, std::optional<std::string> created = "2025-12-17 05:09:35",
-               std::optional<std::string> updated = std::nullopt) {
-    return {name, name + "@example.com", "pw-" + name, "comment of " + name, created, updated};
-}
+using namespace ui_test;
 
 QColor line_color(MainView& view, int line) {
     return view.acc_list->model()->index(line, 0).data(Qt::BackgroundRole).value<QColor>();

@@ -1,0 +1,4 @@
+// The about dialog.
+#include "main_view.h"
+
+void MainView::_show_about() {}

@@ -1,0 +1,339 @@
+#include "controls.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "style.h"
+
+// ---------------------------------------------------------------- TextField
+
+struct TextField::Impl {
+    QString label;
+    QLineEdit* line = nullptr;
+    QPlainTextEdit* multi = nullptr;
+    QHBoxLayout* layout = nullptr;
+    QAction* reveal = nullptr;
+    bool password = false;
+    bool read_only = false;
+    int min_lines = 1;
+    int max_lines = 0;
+    int text_size = 16;
+    int label_size = 0;  // 0: the text size
+    int fixed_height = 0;
+    int radius = 4;
+    bool dense = false;
+    QColor bg = QColor(0, 0, 0, 0);
+    QColor border = style::color("OUTLINE");
+    QColor focus = style::color("PRIMARY");
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
+namespace {
+constexpr const char* kEditorSheet =
+    "QLineEdit, QPlainTextEdit { background: transparent; border: none; padding: 0; color: %1; }";
+}
+
+TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), d(new Impl) {
+    d->label = label;
+    d->layout = new QHBoxLayout(this);
+    set_multiline(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+TextField::~TextField() { delete d; }
+
+QString TextField::text() const { return d->line ? d->line->text() : d->multi->toPlainText(); }
+
+void TextField::set_text(const QString& text) {
+    if (d->line) {
+        const QSignalBlocker block(d->line);
+        d->line->setText(text);
+    } else {
+        const QSignalBlocker block(d->multi);
+        d->multi->setPlainText(text);
+    }
+    resizeEvent(nullptr);
+    update();
+}
+
+QString TextField::label() const { return d->label; }
+void TextField::set_label(const QString& label) {
+    d->label = label;
+    resizeEvent(nullptr);
+    update();
+}
+
+void TextField::set_password(bool password, bool can_reveal) {
+    d->password = password;
+    if (!d->line) return;
+    d->line->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    if (d->reveal) {
+        d->line->removeAction(d->reveal);
+        delete d->reveal;
+        d->reveal = nullptr;
+    }
+    if (password && can_reveal) {
+        const QColor c = style::color("ON_SURFACE_VARIANT");
+        d->reveal = d->line->addAction(style::icon("visibility", c, 24), QLineEdit::TrailingPosition);
+        d->reveal->setObjectName("reveal");
+        d->reveal->setCheckable(true);
+        connect(d->reveal, &QAction::toggled, this, [this, c](bool shown) {
+            d->line->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+            d->reveal->setIcon(style::icon(shown ? "visibility_off" : "visibility", c, 24));
+        });
+    }
+}
+
+bool TextField::revealed() const { return d->line && d->password && d->line->echoMode() == QLineEdit::Normal; }
+
+void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
+    d->min_lines = std::max(1, min_lines);
+    d->max_lines = max_lines;
+    if (multiline == (d->multi != nullptr) && (d->line || d->multi)) {
+        resizeEvent(nullptr);
+        return;
+    }
+    const QString kept = (d->line || d->multi) ? text() : QString();
+    delete d->line;
+    delete d->multi;
+    d->line = nullptr;
+    d->multi = nullptr;
+    d->reveal = nullptr;
+    QWidget* editor;
+    if (multiline) {
+        d->multi = new QPlainTextEdit(this);
+        d->multi->setPlainText(kept);
+        d->multi->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        d->multi->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        d->multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        d->multi->setTabChangesFocus(true);
+        d->multi->document()->setDocumentMargin(0);
+        connect(d->multi, &QPlainTextEdit::textChanged, this, [this] {
+            resizeEvent(nullptr);
+            update();
+            emit text_edited(d->multi->toPlainText());
+        });
+        editor = d->multi;
+    } else {
+        d->line = new QLineEdit(this);
+        d->line->setText(kept);
+        connect(d->line, &QLineEdit::textEdited, this, [this](const QString& t) {
+            update();
+            emit text_edited(t);
+        });
+        connect(d->line, &QLineEdit::textChanged, this, [this] { update(); });
+        connect(d->line, &QLineEdit::returnPressed, this, &TextField::submitted);
+        editor = d->line;
+        set_password(d->password, false);
+    }
+    editor->setStyleSheet(QString::fromLatin1(kEditorSheet).arg(style::css(style::color("ON_SURFACE"))));
+    editor->installEventFilter(this);
+    setFocusProxy(editor);
+    d->layout->addWidget(editor);
+    if (!objectName().isEmpty()) editor->setObjectName(objectName() + "_edit");
+    set_read_only(d->read_only);
+    set_text_size(d->text_size);
+    set_alignment(d->alignment);
+}
+
+bool TextField::multiline() const { return d->multi != nullptr; }
+
+void TextField::set_read_only(bool read_only) {
+    d->read_only = read_only;
+    if (d->line) d->line->setReadOnly(read_only);
+    if (d->multi) d->multi->setReadOnly(read_only);
+}
+bool TextField::read_only() const { return d->read_only; }
+
+void TextField::set_text_size(int pixel_size) {
+    d->text_size = pixel_size;
+    QFont f = font();
+    f.setPixelSize(pixel_size);
+    editor()->setFont(f);
+    resizeEvent(nullptr);
+}
+
+void TextField::set_label_size(int pixel_size) {
+    d->label_size = pixel_size;
+    resizeEvent(nullptr);
+    update();
+}
+
+void TextField::set_height(int height) {
+    d->fixed_height = height;
+    resizeEvent(nullptr);
+}
+
+void TextField::set_width(int width) { setFixedWidth(width); }
+void TextField::set_bgcolor(const QColor& color) { d->bg = color; update(); }
+void TextField::set_border_color(const QColor& color) { d->border = color; update(); }
+void TextField::set_border_radius(int radius) { d->radius = radius; update(); }
+void TextField::set_dense(bool dense) { d->dense = dense; resizeEvent(nullptr); }
+
+void TextField::set_alignment(Qt::Alignment alignment) {
+    d->alignment = alignment;
+    if (d->line) d->line->setAlignment(alignment | Qt::AlignVCenter);
+}
+
+QLineEdit* TextField::line_edit() const { return d->line; }
+QPlainTextEdit* TextField::text_edit() const { return d->multi; }
+QWidget* TextField::editor() const { return d->line ? static_cast<QWidget*>(d->line) : d->multi; }
+
+void TextField::setObjectName(const QString& name) {
+    QWidget::setObjectName(name);
+    editor()->setObjectName(name + "_edit");
+}
+
+bool TextField::event(QEvent* event) {
+    if (event->type() == QEvent::FontChange) resizeEvent(nullptr);
+    return QWidget::event(event);
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::resizeEvent(QResizeEvent* event) {
+    const int label_px = d->label_size > 0 ? d->label_size : d->text_size;
+    const int pad_h = d->dense ? 8 : 12;
+    // Room on top for the label that sits on the border.
+    const int top = d->label.isEmpty() ? 0 : label_px / 2;
+    const QFontMetrics fm(editor()->font());
+    if (d->multi) {
+        const int lines_now = std::max(1, int(d->multi->document()->size().height()));
+        int lines = std::max(d->min_lines, lines_now);
+        if (d->max_lines > 0) lines = std::min(lines, d->max_lines);
+        d->multi->setVerticalScrollBarPolicy(d->max_lines > 0 && lines_now > d->max_lines ? Qt::ScrollBarAsNeeded
+                                                                                         : Qt::ScrollBarAlwaysOff);
+        const int pad_v = d->dense ? 8 : 14;
+        d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);
+        setFixedHeight(top + 2 * pad_v + lines * fm.lineSpacing() + 4);
+    } else {
+        d->layout->setContentsMargins(pad_h, top, pad_h / 2, 0);
+        const int natural = top + (d->dense ? 40 : 48);
+        setFixedHeight(d->fixed_height > 0 ? std::max(d->fixed_height, fm.height() + 4) : natural);
+    }
+    if (event) QWidget::resizeEvent(event);
+}
+
+void TextField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int label_px = d->label_size > 0 ? d->label_size : d->text_size;
+    const bool focused = editor()->hasFocus();
+    const bool floating = !d->label.isEmpty() && (focused || !text().isEmpty());
+    const int top = d->label.isEmpty() ? 0 : label_px / 2;
+    const QRectF box = QRectF(rect()).adjusted(1, top + 1, -1, -1);
+
+    QFont small = font();
+    small.setPixelSize(std::max(9, label_px * 3 / 4));
+    const QFontMetrics sfm(small);
+    const int pad_h = d->dense ? 8 : 12;
+
+    QPainterPath outline;
+    outline.addRoundedRect(box, d->radius, d->radius);
+    if (d->bg.alpha() > 0) p.fillPath(outline, d->bg);
+    p.save();
+    if (floating) {  // the border opens where the label sits
+        const QRectF gap(pad_h - 4, 0, sfm.horizontalAdvance(d->label) + 8, top + 3);
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        QPainterPath hole;
+        hole.addRect(gap);
+        p.setClipPath(clip.subtracted(hole));
+    }
+    p.setPen(QPen(focused && !d->read_only ? d->focus : d->border, focused && !d->read_only ? 2 : 1));
+    p.drawPath(outline);
+    p.restore();
+
+    if (d->label.isEmpty()) return;
+    p.setPen(focused && !d->read_only ? d->focus : style::color("ON_SURFACE_VARIANT"));
+    if (floating) {
+        p.setFont(small);
+        p.drawText(QPointF(pad_h, top + sfm.ascent() / 2.0 - 1), d->label);
+    } else {
+        QFont big = font();
+        big.setPixelSize(label_px);
+        p.setFont(big);
+        const QFontMetrics bfm(big);
+        const qreal y = d->multi ? box.top() + 14 + bfm.ascent() : box.center().y() + (bfm.ascent() - bfm.descent()) / 2.0;
+        p.drawText(QPointF(pad_h, y), d->label);
+    }
+}
+
+// ---------------------------------------------------------------- check box
+
+QCheckBox* check_box(const QString& label, bool value, QWidget* parent) {
+    auto* box = new QCheckBox(label, parent);
+    box->setChecked(value);
+    return box;
+}
+
+// ---------------------------------------------------------------- Dropdown
+
+Dropdown::Dropdown(const QString& label, QWidget* parent) : QComboBox(parent), label_(label) {
+    setEditable(false);
+    setMaxVisibleItems(12);
+    connect(this, &QComboBox::activated, this, [this](int index) { emit value_changed(itemData(index).toString()); });
+}
+
+void Dropdown::set_options(const std::vector<Option>& options) {
+    const QSignalBlocker block(this);
+    clear();
+    for (const auto& [key, text] : options) addItem(text, key);
+    setCurrentIndex(-1);
+}
+
+void Dropdown::set_options(const QStringList& keys) {
+    std::vector<Option> options;
+    options.reserve(keys.size());
+    for (const QString& k : keys) options.emplace_back(k, k);
+    set_options(options);
+}
+
+QString Dropdown::value() const { return currentIndex() >= 0 ? currentData().toString() : QString(); }
+
+void Dropdown::set_value(const QString& key) {
+    const QSignalBlocker block(this);
+    setCurrentIndex(findData(key));
+}
+
+void Dropdown::set_label(const QString& label) {
+    label_ = label;
+    update();
+}
+
+void Dropdown::set_text_size(int pixel_size) {
+    QFont f = font();
+    f.setPixelSize(pixel_size);
+    setFont(f);
+}
+
+void Dropdown::set_label_size(int pixel_size) {
+    label_size_ = pixel_size;
+    update();
+}
+
+void Dropdown::set_width(int width) { setFixedWidth(width); }
+
+void Dropdown::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    if (label_.isEmpty() || currentIndex() >= 0) return;
+    QPainter p(this);
+    QFont f = font();
+    f.setPixelSize(label_size_);
+    p.setFont(f);
+    p.setPen(style::color("ON_SURFACE_VARIANT"));
+    p.drawText(rect().adjusted(10, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, label_);
+}

@@ -1,0 +1,112 @@
+// The form controls that every screen shares: the labelled Material text field,
+// the check box and the drop-down. Each is made here once; views and dialogs
+// set their properties and never restyle them on their own.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// An outlined Material text field. Its label stands inside the field while the
+// field is empty and unfocused, and small on the upper border otherwise; a
+// field without a label shows none. Single-line by default; multi-line fields
+// start at min_lines and grow with their text (max_lines 0: without limit).
+// A password field masks its text and, when asked, offers a trailing control
+// that shows it.
+//
+// Tests find the editor by objectName: the field's own name + "_edit"
+// (e.g. "password" → "password_edit"); the reveal control is "reveal".
+class TextField : public QWidget {
+    Q_OBJECT
+public:
+    explicit TextField(const QString& label = {}, QWidget* parent = nullptr);
+    ~TextField() override;
+
+    QString text() const;
+    void set_text(const QString& text);  // emits no text_edited
+
+    QString label() const;
+    void set_label(const QString& label);
+
+    void set_password(bool password, bool can_reveal = false);
+    bool revealed() const;  // a password field currently showing its text
+    void set_multiline(bool multiline, int min_lines = 1, int max_lines = 0);
+    bool multiline() const;
+    void set_read_only(bool read_only);
+    bool read_only() const;
+
+    void set_text_size(int pixel_size);   // default 16
+    void set_label_size(int pixel_size);  // default: the text size
+    void set_height(int height);          // fixed outer height of a single-line field
+    void set_width(int width);            // fixed outer width
+    void set_bgcolor(const QColor& color);
+    void set_border_color(const QColor& color);
+    void set_border_radius(int radius);   // default 4
+    void set_dense(bool dense);           // tighter padding
+    void set_alignment(Qt::Alignment alignment);
+
+    // The widget that takes the keys: a QLineEdit, or a QPlainTextEdit when
+    // multi-line. Exactly one of the two is not null.
+    QLineEdit* line_edit() const;
+    QPlainTextEdit* text_edit() const;
+    QWidget* editor() const;
+
+    // Keeps the editor's objectName in step with the field's.
+    void setObjectName(const QString& name);
+
+signals:
+    void text_edited(const QString& text);  // the user changed the text
+    void submitted();                       // Enter in a single-line field
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Impl;
+    Impl* d;
+};
+
+// A Material check box with its label beside it; a label may hold line breaks.
+QCheckBox* check_box(const QString& label = {}, bool value = false, QWidget* parent = nullptr);
+
+// A Material drop-down (outlined, a label inside it when given). Each option is
+// a key with the text shown for it; the key is the item's data (Qt::UserRole)
+// and value()/set_value() work by key. The list pops up at once and typing
+// while it is open jumps to the matching texts.
+class Dropdown : public QComboBox {
+    Q_OBJECT
+public:
+    using Option = std::pair<QString, QString>;  // key, shown text
+    explicit Dropdown(const QString& label = {}, QWidget* parent = nullptr);
+
+    void set_options(const std::vector<Option>& options);
+    void set_options(const QStringList& keys);  // each key is its own text
+    QString value() const;                      // key of the current option, or empty
+    void set_value(const QString& key);         // emits no value_changed
+    QString label() const { return label_; }
+    void set_label(const QString& label);
+    void set_text_size(int pixel_size);
+    void set_label_size(int pixel_size);
+    void set_width(int width);
+
+signals:
+    void value_changed(const QString& key);  // the user chose an option
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString label_;
+    int label_size_ = 12;
+};

@@ -1,0 +1,4 @@
+// The password generator dialog.
+#include "main_view.h"
+
+void MainView::_gen_pass() {}
