@@ -6,11 +6,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,6 +171,9 @@ void MainView::_gen_pass() {
     gen->password_field = new TextField({}, column_box);
     gen->password_field->setObjectName("password_field");
     gen->password_field->set_read_only(true);
+    // A long password wraps, anywhere, so that it is always seen whole.
+    gen->password_field->set_multiline(true, 1, 0);
+    gen->password_field->text_edit()->setWordWrapMode(QTextOption::WrapAnywhere);
     top_row->addWidget(gen->password_field, 1);
     auto* generate_btn = new QPushButton("Generate", column_box);
     generate_btn->setObjectName("generate_btn");

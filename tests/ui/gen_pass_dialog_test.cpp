@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -64,7 +66,7 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-    QString password() { return find<QLineEdit>("password_field_edit")->text(); }
+    QString password() { return find<TextField>("password_field")->text(); }
     QSlider* slider() { return find<QSlider>("length_slider"); }
     QCheckBox* box(const char* name) { return find<QCheckBox>(name); }
     QString boxes() {  // the five boxes as a person reads them, ticked = 1
@@ -115,8 +117,7 @@ TEST_F(GenPassDialogTest, OpensModalWithFirstPresetAndSixteenCharacterPassword) 
         EXPECT_EQ(find<QLabel>("dialog_title")->text(), "Password Generator");
         EXPECT_EQ(password().size(), 16);
         EXPECT_TRUE(only_from(password(), LETTERS + DIGITS + DEFAULT_SYMBOLS));
-        EXPECT_TRUE(find<QLineEdit>("password_field_edit")->isReadOnly());
-        EXPECT_EQ(find<QLineEdit>("password_field_edit")->echoMode(), QLineEdit::Normal);
+        EXPECT_TRUE(find<TextField>("password_field")->read_only());
         EXPECT_EQ(slider()->value(), 16);
         EXPECT_EQ(find<QLabel>("length_value")->text(), "16");
         EXPECT_EQ(find<Dropdown>("preset_dropdown")->currentText(), "Random with symbols");
@@ -216,6 +217,11 @@ TEST_F(GenPassDialogTest, SliderMovesWithMouseAndKeysWithoutChangingThePassword)
         QTest::keyClick(s, key);
         generate();
         EXPECT_EQ(password().size(), length);
+        // Seen whole: the field grows to the wrapped lines instead of scrolling.
+        QCoreApplication::processEvents();
+        QPlainTextEdit* edit = find<TextField>("password_field")->text_edit();
+        ASSERT_NE(edit, nullptr) << "a field that wraps";
+        EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
     }
 }
 
@@ -274,7 +280,7 @@ TEST_F(GenPassDialogTest, OnlyCloseEndsIt) {
     auto* scrim = w_->page.findChild<QWidget*>("scrim");
     ASSERT_NE(scrim, nullptr);
     QTest::mouseClick(scrim, Qt::LeftButton, {}, QPoint(3, 3));
-    QTest::keyClick(find<QLineEdit>("password_field_edit"), Qt::Key_Escape);
+    QTest::keyClick(find<TextField>("password_field")->editor(), Qt::Key_Escape);
     QTest::keyClick(slider(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     ASSERT_NE(dialog(), nullptr);
