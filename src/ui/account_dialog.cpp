@@ -3,9 +3,11 @@
 #include "main_view.h"
 
 #include <QEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <date/date.h>
@@ -87,17 +89,36 @@ public:
 
     void add_field(TextField* field, int stretch = 0) { column_->addWidget(field, stretch); }
 
+    // Keeps the caret of a growing multi-line field in view while the form
+    // scrolls: the field itself never scrolls, it grows.
+    void follow_caret(QPlainTextEdit* edit) {
+        caret_edit_ = edit;
+        QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+            QTimer::singleShot(0, this, [this] { show_caret(); });
+        });
+    }
+
     QSize sizeHint() const override { return {width_, fields_->sizeHint().height()}; }
     QSize minimumSizeHint() const override { return {0, std::min(fields_->minimumSizeHint().height(), 120)}; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == fields_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+        if (watched == fields_ && event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] { show_caret(); });  // once the scroll range follows
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    void show_caret() {
+        if (!caret_edit_ || !caret_edit_->hasFocus()) return;
+        const QRect caret = caret_edit_->cursorRect();
+        const QPoint at = caret_edit_->viewport()->mapTo(fields_, caret.center());
+        scroll_->ensureVisible(at.x(), at.y(), 0, caret.height());
+    }
+
     int width_;
+    QPointer<QPlainTextEdit> caret_edit_;
     QScrollArea* scroll_ = nullptr;
     QWidget* fields_ = nullptr;
     QVBoxLayout* column_ = nullptr;
@@ -147,6 +168,7 @@ AccountDialog build_dialog(const Page& page, const DialogKeys& keys) {
     form->add_field(d.login_name_field);
     form->add_field(d.password_field);
     form->add_field(d.comment_field, 1);
+    form->follow_caret(d.comment_field->text_edit());
 
     d.dlg = new Dialog();
     d.dlg->setObjectName("account_dialog");
