@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -265,18 +267,29 @@ TEST_F(AccountDialogTest, AddAndEditDialogsShareOneShape) {
 TEST_F(AccountDialogTest, CommentFieldGrowsWithItsTextAndTheDialogStaysOnThePage) {
     Window w("windows");
     w.open(db());
+    w.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.page));
     press(w, "add_account");
     Dialog* dlg = open_dialog(w);
     TextField* comment = field(dlg, "comment_field");
+    auto* edit = comment->text_edit();
+    edit->setFocus();
     const int empty_height = comment->height();
-    type(comment->editor(), "1\n2\n3\n4\n5\n6\n7\n8");
+    type(edit, "1\n2\n3\n4\n5\n6\n7\n8");
     QCoreApplication::processEvents();
     EXPECT_GT(comment->height(), empty_height);
-    for (int i = 0; i < 100; ++i) type(comment->editor(), "\nmore");
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 100; ++i) type(edit, "\nmore");
+    QTest::qWait(50);
+    // The dialog and its buttons stay on the page; the form scrolls to the caret.
     EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
-    EXPECT_TRUE(dlg->rect().contains(QRect(dlg->findChild<QPushButton*>("save_btn")->mapTo(dlg, QPoint()),
-                                           dlg->findChild<QPushButton*>("save_btn")->size())));
+    auto* save = dlg->findChild<QPushButton*>("save_btn");
+    EXPECT_TRUE(dlg->rect().contains(QRect(save->mapTo(dlg, QPoint()), save->size())));
+    auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    const QRect caret = edit->cursorRect();
+    const QPoint caret_in_view = edit->viewport()->mapTo(scroll->viewport(), caret.bottomLeft());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(caret_in_view)) << caret_in_view.y();
 }
 
 // ---- adding
