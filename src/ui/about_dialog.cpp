@@ -53,8 +53,9 @@ QWidget* gap(const char* name) {
 }
 
 // The scrolling content column. It asks for the width its longest line takes
-// unwrapped (as the dialog sizes itself to its content); when the page gives
-// it less, the lines wrap, and what does not fit in the height scrolls.
+// unwrapped (the dialog sizes itself to its content), at most what the window
+// leaves a dialog, and for the height its lines take at that width; what does
+// not fit in the window's height scrolls.
 class ContentScroll : public QScrollArea {
 public:
     using QScrollArea::QScrollArea;
@@ -68,12 +69,21 @@ public:
             for (const QString& line : label->text().split('\n'))
                 width = std::max(width, metrics.horizontalAdvance(line) + 2);
         }
-        const QMargins m = column->layout()->contentsMargins();
-        width += m.left() + m.right();
+        width = std::min(width, std::max(0, window()->width() - WINDOW_ROOM));
         const int height = column->hasHeightForWidth() ? column->heightForWidth(width) : column->sizeHint().height();
         return {width, height};
     }
     QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        updateGeometry();  // the hint follows the window's width
+    }
+
+private:
+    // The dialog's distance to the window's sides and its content padding.
+    static constexpr int WINDOW_ROOM = 2 * 40 + 2 * 24;
 };
 
 }  // namespace
@@ -122,7 +132,7 @@ void MainView::_show_about() {
     QLabel* contact = text(CONTACT, "about_contact");
     set_italic(contact);
 
-    // The description's lines start at the left, though the block is centred.
+    // The description's lines start at the left; every other text is centred.
     QLabel* description = text(tr("MainView.about.description"), "about_description", 10);
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     set_color(description, "ON_SURFACE_VARIANT");
@@ -131,7 +141,7 @@ void MainView::_show_about() {
                        static_cast<QWidget*>(version), static_cast<QWidget*>(author_label),
                        static_cast<QWidget*>(author), static_cast<QWidget*>(contact), gap("about_gap_2"),
                        static_cast<QWidget*>(description)})
-        column->addWidget(w, 0, Qt::AlignHCenter);
+        column->addWidget(w);
 
     auto* scroll = new ContentScroll;
     scroll->setObjectName("about_scroll");

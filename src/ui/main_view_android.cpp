@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,10 +44,23 @@ constexpr MenuEntry MENU[] = {
 };
 
 constexpr int MENU_ITEM_HEIGHT = 36;
+constexpr int MENU_ICON_SIZE = 24;
+
+// Draws the menu's icons at full icon size, not the small size menus use.
+class MenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return MENU_ICON_SIZE;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QMenu* popup_menu(MainView& view, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName("popup_menu");
+    auto* menu_style = new MenuStyle;
+    menu_style->setParent(menu);
+    menu->setStyle(menu_style);
     const QColor text = style::color("ON_SURFACE");
     menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 8px 0; }"
                                        "QMenu::item { height: %3px; padding: 0 24px 0 12px; color: %4; }"
@@ -64,7 +78,7 @@ QMenu* popup_menu(MainView& view, QWidget* parent) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(style::icon(entry.icon, style::color("ON_SURFACE_VARIANT"), 24),
+        QAction* action = menu->addAction(style::icon(entry.icon, style::color("ON_SURFACE_VARIANT"), MENU_ICON_SIZE),
                                           tr(entry.text_key));
         action->setObjectName(entry.handler);
         QObject::connect(action, &QAction::triggered, menu,

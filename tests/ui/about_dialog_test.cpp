@@ -184,8 +184,9 @@ TEST_F(AboutDialogTest, OnlyCloseClosesIt) {
 }
 
 TEST_F(AboutDialogTest, DescriptionTallerThanTheDialogScrollsInsideTheContent) {
+    Language fr("fr");  // the longer tagline must wrap in this narrow window
     Window w("windows");
-    w.page.resize(420, 300);
+    w.page.resize(360, 300);
     w.open(db());
     Dialog* dlg = open_about(w);
     ASSERT_NE(dlg, nullptr);
@@ -199,6 +200,13 @@ TEST_F(AboutDialogTest, DescriptionTallerThanTheDialogScrollsInsideTheContent) {
         const QRect r(part->mapTo(&w.page, QPoint()), part->size());
         EXPECT_TRUE(page_rect.contains(r)) << part->objectName().toStdString();
         EXPECT_TRUE(part->isVisible());
+    }
+    // Long texts wrap: every line of every text has its room in the column.
+    for (QWidget* c : content_controls(dlg)) {
+        auto* label = qobject_cast<QLabel*>(c);
+        if (!label) continue;
+        EXPECT_LE(label->width(), label->parentWidget()->width()) << label->objectName().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->objectName().toStdString();
     }
     // Scrolled to the end, the description's last line comes into view.
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
