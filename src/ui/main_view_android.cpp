@@ -125,8 +125,9 @@ void MainView::build_ui_android() {
     static_cast<QVBoxLayout*>(upper_panel->layout())->addLayout(divider_box);
     upper_panel->layout()->addWidget(acc_list);
     static_cast<QVBoxLayout*>(upper_panel->layout())->setStretchFactor(acc_list, 1);
-    // The two panels share the height equally, whatever their contents ask for.
-    upper_panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // The two panels share the height equally and keep to the window's width,
+    // whatever their contents ask for (a long name must not widen the window).
+    upper_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     auto* upper_margin = new QVBoxLayout();
     upper_margin->setContentsMargins(5, 5, 5, 0);
     upper_margin->addWidget(upper_panel);
@@ -138,7 +139,7 @@ void MainView::build_ui_android() {
     lower_panel->setObjectName("lower_panel");
     lower_panel->setContentsMargins(5, 0, 5, 0);
     detail_card->setParent(layout);
-    detail_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    detail_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     lower_panel->addWidget(detail_card);
     column->addLayout(lower_panel, 1);
 

@@ -35,6 +35,8 @@ struct Phone : Window {
 
 QRect on_page(Window& w, QWidget* widget) { return {widget->mapTo(&w.page, QPoint()), widget->size()}; }
 
+QWidget* menu_button(Window& w) { return w.find<QToolButton>("menu_btn"); }
+
 // Opens the menu as a person does and answers it once it shows.
 QMenu* open_menu(Window& w) {
     auto* button = w.find<QToolButton>("menu_btn");
@@ -106,8 +108,13 @@ TEST_F(PhoneLayoutTest, SpacerPanelsAndBottomBarStackOnTheBlueGreyPage) {
     EXPECT_EQ(shot.pixelColor(u.left() + 8, u.center().y()), style::color("WHITE"));
     EXPECT_EQ(shot.pixelColor(b.center()), style::color("WHITE"));
     EXPECT_EQ(shot.pixelColor(u.left() + 1, u.top() + 1), style::color("BLUE_GREY_50")) << "rounded corner";
-    // A long name stays within the panel.
-    EXPECT_LE(on_page(w, view.acc_list).right(), u.right());
+    // A long name shown in the details keeps the panels within the phone's width.
+    view.list_select(3);
+    QTest::qWait(50);
+    EXPECT_EQ(w.page.width(), 400);
+    EXPECT_EQ(on_page(w, view.detail_card).right(), layout.right() - 5);
+    EXPECT_EQ(on_page(w, upper).right(), layout.right() - 5);
+    EXPECT_EQ(on_page(w, menu_button(w)).right(), on_page(w, bar).right() - 8);
 }
 
 TEST_F(PhoneLayoutTest, BottomBarHoldsSearchAndShowAllLeftAndTheMenuRight) {
