@@ -339,11 +339,4 @@ void MainView::build_ui_win() {
     page.add(layout, 1);
 }
 
-void MainView::build_ui_android() {
-    // The phone layout: for now the list above the details card in a plain column.
-    QVBoxLayout* column = nullptr;
-    QWidget* layout = page_layout(column);
-    column->addWidget(acc_list, 1);
-    column->addWidget(detail_card, 1);
-    page.add(layout, 1);
-}
+QWidget* MainView::page_layout(QVBoxLayout*& column) { return ::page_layout(column); }

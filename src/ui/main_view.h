@@ -77,8 +77,14 @@ public:
     // ---- password generator (gen_pass_dialog.cpp)
 
     // ---- about (about_dialog.cpp)
+    // Closes the program's window. Nothing in the program calls it.
+    void close_app();
 
     // ---- phone layout (main_view_android.cpp)
+private:
+    // The one control that a layout adds to the page, a column that fills it
+    // (main_view.cpp).
+    static QWidget* page_layout(class QVBoxLayout*& column);
 
 private:
     void build_detail_card();
