@@ -246,6 +246,7 @@ void MainView::_open_settings() {
             label->setObjectName(QString(name).replace("_row", "_label"));
             label->setTextFormat(Qt::PlainText);
             label->setFixedWidth(120);
+            label->setWordWrap(true);  // a longer label takes a second line rather than losing its start
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             row->addWidget(label);
         }

@@ -450,19 +450,21 @@ TEST_F(SettingsDialogTest, DesktopAndPhoneForms) {
         {"export_row", "export_box", "MainView.open_settings.label_export_file"},
         {"import_row", "import_box", "MainView.open_settings.label_import_file"},
     };
-    for (const QString platform : {"windows", "android"}) {
-        SCOPED_TRACE(platform.toStdString());
+    const std::pair<QString, const char*> forms[] = {{"windows", "en"}, {"windows", "fr"}, {"android", "en"}};
+    for (const auto& [platform, shown] : forms) {
+        SCOPED_TRACE(platform.toStdString() + " " + shown);
+        Language lang(shown);
         const bool phone = platform == "android";
         Window w(platform);
         MainView& view = w.open(db());
         const size_t overlay_before = w.page.overlay().items().size();
         Settings s(w, view);
         EXPECT_TRUE(s.dlg->modal());
-        EXPECT_EQ(s.find<QLabel>("dialog_title")->text(), "Edit Settings");
+        EXPECT_EQ(s.find<QLabel>("dialog_title")->text(), text_of("MainView.open_settings.title"));
         EXPECT_EQ(s.find<QWidget>("settings_content")->width(), 520);
         const QList<QWidget*> actions = s.dlg->action_widgets();
         ASSERT_EQ(actions.size(), 1);
-        EXPECT_EQ(qobject_cast<QPushButton*>(actions[0])->text(), "Close");
+        EXPECT_EQ(qobject_cast<QPushButton*>(actions[0])->text(), text_of("MainView.open_settings.close_btn"));
         EXPECT_EQ(w.page.overlay().items().size(), overlay_before + 3);  // the three pickers
 
         EXPECT_EQ(s.box("lang_box")->count(), 3);
@@ -490,6 +492,13 @@ TEST_F(SettingsDialogTest, DesktopAndPhoneForms) {
                 EXPECT_EQ(texts[0]->width(), 120);
                 EXPECT_TRUE(texts[0]->alignment() & Qt::AlignRight);
                 EXPECT_LT(texts[0]->x(), control->x());
+                // The whole text is readable: on one line, or wrapped within the box.
+                const QLabel* label = texts[0];
+                const QRect box = label->contentsRect();
+                if (label->fontMetrics().horizontalAdvance(label->text()) > box.width()) {
+                    EXPECT_TRUE(label->wordWrap());
+                    EXPECT_LE(label->heightForWidth(box.width()), box.height());
+                }
             }
         }
         EXPECT_EQ(s.find<QWidget>("lang_row")->findChildren<QPushButton*>().size(), 0);
