@@ -132,18 +132,35 @@ void MainView::_open_settings() {
     TextField* export_box = st->export_box = path_field("export_box", "MainView.open_settings.label_export_file");
     TextField* import_box = st->import_box = path_field("import_box", "MainView.open_settings.label_import_file");
 
+    // One write through the store. A failure answer, or an error the store
+    // lets through (which must not end the program from inside a handler),
+    // is shown alone; the caller keeps its stored value then.
+    auto write_setting = [this](const char* name, const std::string& new_value,
+                                const std::optional<std::string>& old_value = std::nullopt) {
+        try {
+            const OpResult r = db.update_sys_config(name, old_value, new_value);
+            if (r.success) return true;
+            _show_msg(r.message);
+        } catch (const std::exception& e) {
+            _show_msg(e.what());
+        }
+        return false;
+    };
+    // A picked path that differs from the stored one is written and told.
+    auto store_path = [this, write_setting](const char* name, const std::optional<std::string>& old_value,
+                                            const std::string& new_value, const char* msg_key) {
+        if (!write_setting(name, new_value, old_value)) return false;
+        _show_msg(Config::tr(msg_key) + " " + new_value);
+        return true;
+    };
+
     // The two drop-downs store their setting as soon as the user picks a
     // value other than the stored one.
     lang_box->set_options(std::vector<Dropdown::Option>{{"en", "English"}, {"zh", "中文"}, {"fr", "Français"}});
-    QObject::connect(lang_box, &Dropdown::value_changed, lang_box, [this, st](const QString& key) {
+    QObject::connect(lang_box, &Dropdown::value_changed, lang_box, [this, st, write_setting](const QString& key) {
         const std::string value = key.toStdString();
         if (value == st->current_lang) return;
-        try {
-            const OpResult r = db.update_sys_config("LANG", std::nullopt, value);
-            if (!r.success) return _show_msg(r.message);
-        } catch (const std::exception& e) {
-            return _show_msg(e.what());
-        }
+        if (!write_setting("LANG", value)) return;
         st->current_lang = value;
         _show_msg(Config::tr("MainView.open_settings.msg1") + " " + value);
     });
@@ -152,15 +169,10 @@ void MainView::_open_settings() {
         const std::vector<QString>& zones = zone_names();
         tz_box->set_options(QStringList(zones.begin(), zones.end()));
     }
-    QObject::connect(tz_box, &Dropdown::value_changed, tz_box, [this, st](const QString& key) {
+    QObject::connect(tz_box, &Dropdown::value_changed, tz_box, [this, st, write_setting](const QString& key) {
         const std::string value = key.toStdString();
         if (value == st->current_tz) return;
-        try {
-            const OpResult r = db.update_sys_config("TZ", std::nullopt, value);
-            if (!r.success) return _show_msg(r.message);
-        } catch (const std::exception& e) {
-            return _show_msg(e.what());
-        }
+        if (!write_setting("TZ", value)) return;
         time_zone = value;
         st->current_tz = value;
         _show_msg(Config::tr("MainView.open_settings.msg5") + " " + value);
@@ -174,24 +186,6 @@ void MainView::_open_settings() {
     page.overlay().append(export_picker);
     page.overlay().append(import_picker);
     page.update();
-
-    // Writes a picked path unless it is the stored one; a failure leaves the
-    // stored value and keeps the user's pick in the field.
-    auto store_path = [this](const char* name, const std::optional<std::string>& old_value,
-                             const std::string& new_value, const char* msg_key) {
-        try {
-            const OpResult r = db.update_sys_config(name, old_value, new_value);
-            if (!r.success) {
-                _show_msg(r.message);
-                return false;
-            }
-        } catch (const std::exception& e) {
-            _show_msg(e.what());
-            return false;
-        }
-        _show_msg(Config::tr(msg_key) + " " + new_value);
-        return true;
-    };
 
     db_picker->on_result = [this, st, store_path](const FilePickerResultEvent& ev) {
         if (!ev.path || ev.path->isEmpty()) {

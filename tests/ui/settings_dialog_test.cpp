@@ -440,6 +440,26 @@ TEST_F(SettingsMoveTest, AFailedMoveShowsTheStoresMessageAloneAndKeepsTheChosenF
     EXPECT_EQ(s.field("db_box")->text().toStdString(), db_file);
 }
 
+TEST_F(SettingsMoveTest, AnErrorTheStoreLetsThroughIsShownAndTheWindowGoesOn) {
+    const std::string db_file = db().get_db_file();
+    Window w("windows");
+    MainView& view = w.open(db());
+    Settings s(w, view);
+    QFile conf(store.dir.filePath("Lockfolio.conf"));  // damaged while the dialog is open
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write("{ not JSON");
+    conf.close();
+
+    s.pick("db_picker_click", elsewhere.path());
+    EXPECT_FALSE(snack(w).empty());
+    EXPECT_EQ(snack(w).find(Config::tr("MainView.open_settings.msg2")), std::string::npos);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(db_file)));
+    EXPECT_EQ(s.field("db_box")->text(), elsewhere.path());
+
+    s.choose("lang_box", "zh");  // the dialog still works
+    EXPECT_EQ(snack(w), "language updated. zh");
+}
+
 // ---------------------------------------------------------------- forms
 
 TEST_F(SettingsDialogTest, DesktopAndPhoneForms) {
