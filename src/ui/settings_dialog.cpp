@@ -1,4 +1,296 @@
-// The settings dialog.
-#include "main_view.h"
+// The settings dialog: language, time zone, database folder, export file and
+// import file. Every change is written through the store at once and told in
+// a snack bar; the dialog stays open until its Close button.
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
-void MainView::_open_settings() {}
+#include <date/tz.h>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls.h"
+#include "global_config.h"
+#include "main_view.h"
+#include "page.h"
+#include "style.h"
+
+namespace {
+
+QString tr(const char* key) { return QString::fromStdString(Config::tr(key)); }
+
+// What one opening of the dialog shares between its handlers: the values as
+// stored (compared with every new choice, taken over after a successful
+// write) and the controls that show them.
+struct SettingsState {
+    std::string current_lang, current_tz, current_db_file, current_export_file, current_import_file;
+    QPointer<Dropdown> lang_box, tz_box;
+    QPointer<TextField> db_box, export_box, import_box;
+};
+
+std::string setting(const SysConfigMap& settings, const char* name, const char* fallback) {
+    const auto it = settings.find(name);
+    return it != settings.end() ? it->second : fallback;
+}
+
+// The zone drop-down's names: every zone and link of the time zone database
+// that has a "/" and is not under "Etc/", in code-point order (byte order of
+// the UTF-8 text). Read once; an unreadable database gives no names.
+const std::vector<QString>& zone_names() {
+    static std::optional<std::vector<QString>> names;
+    if (names) return *names;
+    std::vector<std::string> kept;
+    try {
+        const date::tzdb& db = date::get_tzdb();
+        auto keep = [&kept](const std::string& name) {
+            if (name.find('/') != std::string::npos && name.rfind("Etc/", 0) != 0) kept.push_back(name);
+        };
+        for (const auto& zone : db.zones) keep(zone.name());
+#if !USE_OS_TZDB  // the system's database lists links among its zones
+        for (const auto& link : db.links) keep(link.name());
+#endif
+    } catch (const std::exception&) {
+        static const std::vector<QString> none;
+        return none;
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    std::vector<QString> out;
+    out.reserve(kept.size());
+    for (const std::string& name : kept) out.push_back(QString::fromStdString(name));
+    names = std::move(out);
+    return *names;
+}
+
+// The chosen folder joined with the database file's name, as UTF-8 text.
+std::string db_file_in(const QString& folder) {
+    const std::filesystem::path joined =
+        std::filesystem::path(QDir::toNativeSeparators(folder).toStdU16String()) / "Lockfolio.db";
+    return QString::fromStdU16String(joined.u16string()).toStdString();
+}
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void MainView::_open_settings() {
+    auto st = std::make_shared<SettingsState>();
+    try {
+        const SysConfigMap settings = db.get_sys_config();
+        st->current_lang = setting(settings, "LANG", "en");
+        st->current_tz = time_zone;
+        st->current_db_file = db.get_db_file();
+        st->current_export_file = setting(settings, "EXPORT_FILE", "");
+        st->current_import_file = setting(settings, "IMPORT_FILE", "");
+    } catch (const std::exception& e) {
+        _show_msg(e.what());
+        return;
+    }
+
+    // Desktop form: a 120-wide label before each 300-wide control. Phone
+    // form: the label inside each 200-wide control.
+    const bool phone = page.platform() == "android";
+    auto* dlg = new Dialog();
+    dlg->setObjectName("settings_dialog");
+    auto* content = new QWidget(dlg);
+    content->setObjectName("settings_content");
+    content->setFixedWidth(520);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto dropdown = [&](const char* name, const char* label_key) {
+        auto* box = new Dropdown(phone ? tr(label_key) : QString(), content);
+        box->setObjectName(name);
+        box->set_label_size(12);
+        box->set_text_size(12);
+        box->set_width(phone ? 200 : 300);
+        return box;
+    };
+    auto path_field = [&](const char* name, const char* label_key) {
+        auto* box = new TextField(phone ? tr(label_key) : QString(), content);
+        box->setObjectName(name);
+        box->set_label_size(12);
+        box->set_text_size(12);
+        box->set_dense(true);
+        box->set_height(40);
+        box->set_width(phone ? 200 : 300);
+        return box;
+    };
+    Dropdown* lang_box = st->lang_box = dropdown("lang_box", "MainView.open_settings.label_lang");
+    Dropdown* tz_box = st->tz_box = dropdown("tz_box", "MainView.open_settings.label_tz");
+    TextField* db_box = st->db_box = path_field("db_box", "MainView.open_settings.label_db_file");
+    TextField* export_box = st->export_box = path_field("export_box", "MainView.open_settings.label_export_file");
+    TextField* import_box = st->import_box = path_field("import_box", "MainView.open_settings.label_import_file");
+
+    // One write through the store. A failure answer, or an error the store
+    // lets through (which must not end the program from inside a handler),
+    // is shown alone; the caller keeps its stored value then.
+    auto write_setting = [this](const char* name, const std::string& new_value,
+                                const std::optional<std::string>& old_value = std::nullopt) {
+        try {
+            const OpResult r = db.update_sys_config(name, old_value, new_value);
+            if (r.success) return true;
+            _show_msg(r.message);
+        } catch (const std::exception& e) {
+            _show_msg(e.what());
+        }
+        return false;
+    };
+    // A picked path that differs from the stored one is written and told.
+    auto store_path = [this, write_setting](const char* name, const std::optional<std::string>& old_value,
+                                            const std::string& new_value, const char* msg_key) {
+        if (!write_setting(name, new_value, old_value)) return false;
+        _show_msg(Config::tr(msg_key) + " " + new_value);
+        return true;
+    };
+
+    // The two drop-downs store their setting as soon as the user picks a
+    // value other than the stored one.
+    lang_box->set_options(std::vector<Dropdown::Option>{{"en", "English"}, {"zh", "中文"}, {"fr", "Français"}});
+    QObject::connect(lang_box, &Dropdown::value_changed, lang_box, [this, st, write_setting](const QString& key) {
+        const std::string value = key.toStdString();
+        if (value == st->current_lang) return;
+        if (!write_setting("LANG", value)) return;
+        st->current_lang = value;
+        _show_msg(Config::tr("MainView.open_settings.msg1") + " " + value);
+    });
+
+    {
+        const std::vector<QString>& zones = zone_names();
+        tz_box->set_options(QStringList(zones.begin(), zones.end()));
+    }
+    QObject::connect(tz_box, &Dropdown::value_changed, tz_box, [this, st, write_setting](const QString& key) {
+        const std::string value = key.toStdString();
+        if (value == st->current_tz) return;
+        if (!write_setting("TZ", value)) return;
+        time_zone = value;
+        st->current_tz = value;
+        _show_msg(Config::tr("MainView.open_settings.msg5") + " " + value);
+    });
+
+    // The pickers of this opening; they stay in the page's overlay.
+    auto* db_picker = new FilePicker();
+    auto* export_picker = new FilePicker();
+    auto* import_picker = new FilePicker();
+    page.overlay().append(db_picker);
+    page.overlay().append(export_picker);
+    page.overlay().append(import_picker);
+    page.update();
+
+    db_picker->on_result = [this, st, store_path](const FilePickerResultEvent& ev) {
+        if (!ev.path || ev.path->isEmpty()) {
+            if (st->db_box) st->db_box->set_text(q(st->current_db_file));
+        } else {
+            if (st->db_box) st->db_box->set_text(*ev.path);
+            const std::string new_value = db_file_in(*ev.path);
+            if (new_value == st->current_db_file) {
+                if (st->db_box) st->db_box->set_text(q(st->current_db_file));
+            } else if (store_path("DB_FILE", st->current_db_file, new_value, "MainView.open_settings.msg2")) {
+                st->current_db_file = new_value;
+            }
+        }
+        page.update();
+    };
+    auto file_result = [this, st, store_path](QPointer<TextField> SettingsState::*box,
+                                              std::string SettingsState::*current, const char* name,
+                                              const char* msg_key) {
+        return [this, st, store_path, box, current, name, msg_key](const std::optional<QString>& picked) {
+            TextField* field = (*st).*box;
+            if (!picked || picked->isEmpty()) {
+                if (field) field->set_text(q((*st).*current));
+            } else {
+                if (field) field->set_text(*picked);
+                const std::string new_value = picked->toStdString();
+                if (new_value != (*st).*current && store_path(name, std::nullopt, new_value, msg_key))
+                    (*st).*current = new_value;
+            }
+            page.update();
+        };
+    };
+    export_picker->on_result = [handle = file_result(&SettingsState::export_box, &SettingsState::current_export_file,
+                                                     "EXPORT_FILE", "MainView.open_settings.msg3")](
+                                   const FilePickerResultEvent& ev) { handle(ev.path); };
+    import_picker->on_result = [handle = file_result(&SettingsState::import_box, &SettingsState::current_import_file,
+                                                     "IMPORT_FILE", "MainView.open_settings.msg4")](
+                                   const FilePickerResultEvent& ev) {
+        std::optional<QString> picked;
+        if (ev.files && !ev.files->empty()) picked = ev.files->front().path;
+        handle(picked);
+    };
+
+    // One row per setting: the desktop's label text, the control, the picker button.
+    auto add_row = [&](const char* name, const char* label_key, QWidget* control, QPushButton* button) {
+        auto* row_widget = new QWidget(content);
+        row_widget->setObjectName(name);
+        auto* row = new QHBoxLayout(row_widget);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        if (!phone) {
+            auto* label = new QLabel(tr(label_key), row_widget);
+            label->setObjectName(QString(name).replace("_row", "_label"));
+            label->setTextFormat(Qt::PlainText);
+            label->setFixedWidth(120);
+            label->setWordWrap(true);  // a longer label takes a second line rather than losing its start
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            row->addWidget(label);
+        }
+        row->addWidget(control);
+        if (button) row->addWidget(button);
+        row->addStretch(1);
+        column->addWidget(row_widget);
+    };
+    auto picker_button = [&](const char* name, const char* icon, auto on_click) {
+        auto* button = new QPushButton(style::icon(icon, style::color("PRIMARY"), 20), " ", content);
+        button->setObjectName(name);
+        button->setCursor(Qt::PointingHandCursor);
+        QObject::connect(button, &QPushButton::clicked, button, on_click);
+        return button;
+    };
+    QPointer<FilePicker> db_p = db_picker, export_p = export_picker, import_p = import_picker;
+    add_row("lang_row", "MainView.open_settings.label_lang", lang_box, nullptr);
+    add_row("tz_row", "MainView.open_settings.label_tz", tz_box, nullptr);
+    add_row("db_row", "MainView.open_settings.label_db_file", db_box,
+            picker_button("db_picker_click", "folder_open", [db_p] {
+                if (db_p) db_p->get_directory_path(tr("MainView.open_settings.picker_db_title"));
+            }));
+    add_row("export_row", "MainView.open_settings.label_export_file", export_box,
+            picker_button("export_picker_click", "file_open", [export_p] {
+                if (export_p) export_p->save_file(tr("MainView.open_settings.picker_export_title"), "Lockfolio.csv");
+            }));
+    add_row("import_row", "MainView.open_settings.label_import_file", import_box,
+            picker_button("import_picker_click", "file_open", [import_p] {
+                if (import_p) import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"});
+            }));
+
+    dlg->set_modal(true);
+    dlg->set_title(tr("MainView.open_settings.title"));
+    dlg->set_content(content);
+    auto* close_btn = style::text_button(tr("MainView.open_settings.close_btn"));
+    close_btn->setObjectName("close_dlg");
+    QPointer<Dialog> self = dlg;
+    QObject::connect(close_btn, &QPushButton::clicked, close_btn, [this, self] {
+        page.close(self);
+        page.update();
+    });
+    dlg->add_action(close_btn);
+
+    lang_box->set_value(q(st->current_lang));
+    tz_box->set_value(q(st->current_tz));
+    db_box->set_text(q(st->current_db_file));
+    export_box->set_text(q(st->current_export_file));
+    import_box->set_text(q(st->current_import_file));
+
+    page.set_dialog(dlg);
+    page.open(dlg);
+    page.update();
+}
