@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,7 +25,8 @@
 
 namespace {
 
-// A store with `count` accounts "Account 0" ... kept for the whole run.
+// A store with `count` accounts "Account 0" ... kept for the whole run, filled
+// with one plain import (every field encrypted, one transaction).
 DatabaseService& store_with(int count) {
     struct Store {
         QTemporaryDir dir{QDir::tempPath() + "/lockfolio-bench-XXXXXX"};
@@ -35,12 +38,18 @@ DatabaseService& store_with(int count) {
         slot = std::make_unique<Store>();
         slot->db = std::make_unique<DatabaseService>(slot->dir.path().toStdString());
         if (!slot->db->open_or_init("bench").success) throw std::runtime_error("store did not open");
-        for (const auto& row : slot->db->get_accounts(false)) slot->db->delete_account(row.acc_name);
+        const QString csv = slot->dir.filePath("seed.csv");
+        QFile file(csv);
+        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("seed file not written");
+        file.write("acc_name,login_name,password,comment,created_at,updated_at\r\n");
         for (int i = 0; i < count; ++i) {
-            const std::string n = std::to_string(i);
-            slot->db->add_account("Account " + n, "user" + n + "@example.com", "pw-" + n,
-                                  "A comment for account " + n + ".");
+            const QByteArray n = QByteArray::number(i);
+            file.write("Account " + n + ",user" + n + "@example.com,pw-" + n + ",A comment for account " + n +
+                       ".,2025-12-17 05:09:35,\r\n");
         }
+        file.close();
+        slot->db->update_sys_config("IMPORT_FILE", std::nullopt, csv.toStdString());
+        if (!slot->db->import_csv(false).success) throw std::runtime_error("store not filled");
     }
     return *slot->db;
 }

@@ -26,12 +26,14 @@ namespace {
 
 QString tr(const char* key) { return QString::fromStdString(Config::tr(key)); }
 
-// The rows whose name contains `needle` (already lower-cased), in order.
-std::vector<AccountRow> matching_rows(const std::vector<AccountRow>& rows, const QString& needle) {
-    std::vector<AccountRow> kept;
-    for (const AccountRow& row : rows)
-        if (QString::fromStdString(row.acc_name).toLower().contains(needle)) kept.push_back(row);
-    return kept;
+// Positions of the rows whose name contains `keyword` after both are
+// lower-cased, in order.
+std::vector<size_t> matching_positions(const std::vector<AccountRow>& rows, const std::string& keyword) {
+    const QString needle = QString::fromStdString(keyword).toLower();
+    std::vector<size_t> positions;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (QString::fromStdString(rows[i].acc_name).toLower().contains(needle)) positions.push_back(i);
+    return positions;
 }
 
 }  // namespace
@@ -85,11 +87,14 @@ void MainView::search_account() {
 }
 
 std::vector<AccountRow> MainView::_do_search(const std::string& keyword) {
-    std::vector<AccountRow> kept = matching_rows(accounts, QString::fromStdString(keyword).toLower());
-    if (kept.empty()) {
+    const std::vector<size_t> positions = matching_positions(accounts, keyword);
+    if (positions.empty()) {
         _show_msg(Config::tr("MainView.do_search.err_msg"));
         return accounts;
     }
+    std::vector<AccountRow> kept;
+    kept.reserve(positions.size());
+    for (size_t i : positions) kept.push_back(accounts[i]);
     return kept;
 }
 
@@ -139,7 +144,12 @@ void MainView::_on_filter_input(const std::string& value) {
 }
 
 void MainView::_do_filter(const std::string& keyword) {
-    accounts = matching_rows(accounts, QString::fromStdString(keyword).toLower());
+    // Runs at every keystroke: the kept rows are moved, not copied.
+    const std::vector<size_t> positions = matching_positions(accounts, keyword);
+    std::vector<AccountRow> kept;
+    kept.reserve(positions.size());
+    for (size_t i : positions) kept.push_back(std::move(accounts[i]));
+    accounts = std::move(kept);
     selected_index = -1;
     list_rebuild();
     list_select(selected_index);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -107,8 +107,9 @@ inline void type_text(QWidget* widget, const QString& text) {
     }
 }
 
-// A mouse click on a check box's box (at its left end, vertically centred).
-inline void click_box(QCheckBox* box) {
+// A mouse click on a check box's box or a radio button's circle (at its left
+// end, vertically centred).
+inline void click_box(QAbstractButton* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
