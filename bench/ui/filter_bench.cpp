@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -131,6 +133,33 @@ void BM_StoreReadDecrypted(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(db.get_accounts(true));
 }
 BENCHMARK(BM_StoreReadDecrypted)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The window's own share of the show-all step, measured directly: in each
+// iteration a store read of its own is timed beside the step, and the step's
+// time less that read's is reported (the pair runs back to back, so a busy
+// machine slows both alike).
+void BM_ShowAllWithoutStoreRead(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    DatabaseService& db = store_with(static_cast<int>(state.range(0)));
+    Window w(db);
+    MainView& view = *w.view;
+    for (auto _ : state) {
+        view.filter_checkbox->click();
+        view.filter_text_field->setText("7");
+        view._on_filter_input("7");
+        QApplication::processEvents();
+
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(db.get_accounts(true));
+        const auto t1 = Clock::now();
+        view._show_all_accounts();
+        QApplication::processEvents();
+        const auto t2 = Clock::now();
+        const std::chrono::duration<double> share = (t2 - t1) - (t1 - t0);
+        state.SetIterationTime(std::max(0.0, share.count()));
+    }
+}
+BENCHMARK(BM_ShowAllWithoutStoreRead)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
