@@ -67,6 +67,16 @@ public:
     void _on_filter_input(const std::string& value);
 
     // ---- search, filter and show-all (search_dialog.cpp)
+    // The rows of accounts whose name contains the keyword in any case, in list
+    // order; when none does, the no-match message and accounts unchanged.
+    std::vector<AccountRow> _do_search(const std::string& keyword);
+    // Narrows accounts to the names that contain the keyword as given (blanks
+    // count), in any case; selects nothing.
+    void _do_filter(const std::string& keyword);
+    // The show-all step: the filter off and its controls reset, every stored
+    // account read again, the first selected. When the store cannot be read,
+    // shows the error, keeps the list as it was and answers false.
+    bool _reload_all_accounts();
 
     // ---- adding, editing and deleting (account_dialog.cpp)
 

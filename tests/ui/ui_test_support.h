@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -14,7 +16,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "account_list.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "main_view.h"
@@ -79,6 +83,34 @@ struct Window {
 inline AccountRow row(const std::string& name, std::optional<std::string> created = "2025-12-17 05:09:35",
                std::optional<std::string> updated = std::nullopt) {
     return {name, name + "@example.com", "pw-" + name, "comment of " + name, created, updated};
+}
+
+// The names that the account list shows, top to bottom.
+inline std::vector<std::string> shown_names(MainView& view) {
+    std::vector<std::string> names;
+    const QAbstractItemModel* model = view.acc_list->model();
+    for (int i = 0; i < model->rowCount(); ++i) names.push_back(model->index(i, 0).data().toString().toStdString());
+    return names;
+}
+
+// Types a text key by key; letters outside ASCII (which QTest::keyClicks
+// refuses) come as key events that carry only their text, as an input method
+// sends them.
+inline void type_text(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+// A mouse click on a check box's box or a radio button's circle (at its left
+// end, vertically centred).
+inline void click_box(QAbstractButton* box) {
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
 }  // namespace ui_test
