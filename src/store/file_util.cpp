@@ -75,6 +75,16 @@ size_t read_some(int fd, char* buf, size_t n, const std::string& path) {
     }
 }
 
+// Gives the file open at `to_fd` the permission bits of the file open at `from_fd`.
+void copy_mode(int from_fd, int to_fd, const std::string& to) {
+#ifdef _WIN32
+    (void)from_fd, (void)to_fd, (void)to;
+#else
+    struct stat st {};
+    if (::fstat(from_fd, &st) != 0 || ::fchmod(to_fd, st.st_mode & 07777) != 0) throw FileError(errno, to);
+#endif
+}
+
 // Creates a new, empty file next to `target` under an unused name; returns its path.
 fs::path make_temp_beside(const fs::path& target, Fd& out) {
     std::random_device rd;
@@ -176,9 +186,11 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
     in.fd = sys_open(src, O_RDONLY, 0);
     if (in.fd < 0) throw FileError(errno, from);
     Fd out;
-    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // Private from the start; the source's own mode is given once the file is ours.
+    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (out.fd < 0) throw FileError(errno, to);
     try {
+        copy_mode(in.fd, out.fd, to);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);

@@ -130,6 +130,30 @@ TEST_F(MoveDb, MovesAcrossFileSystems) {
     fs::remove(target);
 }
 
+// A copy to another file system keeps the database file's mode: a private file stays private.
+TEST_F(MoveDb, CopyToAnotherFileSystemKeepsTheMode) {
+    struct stat here {}, there {};
+    if (::stat(dir.str().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
+    const mode_t old_mask = ::umask(022);
+    std::string from = dir.file("Lockfolio.db");
+    for (const mode_t mode : {0600u, 0640u}) {
+        ASSERT_EQ(::chmod(from.c_str(), mode), 0);
+        const std::string target = "/dev/shm/lockfolio-test-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(mode) + ".db";
+        fs::remove(target);
+        const OpResult r = store->update_sys_config("DB_FILE", from, target);
+        EXPECT_TRUE(r.success) << r.message;
+        struct stat st {};
+        EXPECT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        // and back, so that the next case copies across again
+        ASSERT_TRUE(store->update_sys_config("DB_FILE", target, from).success);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    ::umask(old_mask);
+}
+
 // After a failed move the file, the configuration and the store are as before.
 TEST_F(MoveDb, FailedMovesChangeNothing) {
     const std::string db = dir.file("Lockfolio.db");
