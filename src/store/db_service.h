@@ -221,7 +221,7 @@ private:
     //   key() with encrypt_field / decrypt_field
     //   write_counted(sql, params, texts...) for a changing statement and its error chain
     //   read_config / write_config / config_member for Lockfolio.conf
-    //   file_util.h: read_file_bytes, write_file_atomically, move_file_no_replace, FileError
+    //   file_util.h: read_file_bytes, write_file_atomically, place_durable_copy, FileError
     void db_connect();
     void db_close();
     void db_reconnect();
@@ -253,6 +253,14 @@ private:
     // error's text.
     OpResult write_counted(const std::string& sql, const std::vector<SqlParam>& params, const char* changed,
                            const char* unchanged, const ChainTexts& texts);
-    // update_sys_config under the name DB_FILE.
+    // update_sys_config under the name DB_FILE: a move that a crash at any moment cannot
+    // lose (see db_service.cpp), with its steps below.
     OpResult move_db_file(const std::optional<std::string>& old_value, const std::string& new_value);
+    // Reconnects to the file that did not move and answers the move's failure.
+    OpResult failed_move(const std::exception& e);
+    // Removes the new copy after the move was called off (best effort: a whole copy left
+    // behind loses nothing).
+    void drop_moved_copy(const std::string& new_value) noexcept;
+    // Makes the moved file the store's database and reconnects to it.
+    void switch_to_moved_file(const std::string& new_value);
 };

@@ -208,6 +208,28 @@ TEST_F(MoveDb, NoPermissionInTheTargetFolder) {
     EXPECT_EQ(store->get_accounts().size(), 3u);
 }
 
+// The old file is removed last; when its folder keeps it, the move is called off whole.
+TEST_F(MoveDb, OldFileThatCannotBeRemovedCallsTheMoveOff) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("a/Lockfolio.db")).success);
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    fs::permissions(dir.file("a"), fs::perms::owner_read | fs::perms::owner_exec);
+    const OpResult r = store->update_sys_config("DB_FILE", dir.file("a/Lockfolio.db"), dir.file("b/Lockfolio.db"));
+    fs::permissions(dir.file("a"), fs::perms::owner_all);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "权限不足 no permission");
+    EXPECT_TRUE(fs::exists(dir.file("a/Lockfolio.db")));
+    EXPECT_FALSE(fs::exists(dir.file("b/Lockfolio.db")));
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
+    EXPECT_TRUE(store->add_account("After", "l", "p").success);
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 4u);
+}
+
 TEST_F(MoveDb, ConfigurationThatCannotBeRewrittenPutsTheFileBack) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
     // Put the database outside the data folder first, then make the data folder read-only.
