@@ -178,12 +178,12 @@ int run_plain(sqlite3* db, const char* sql, std::string& err) {
 }
 }  // namespace
 
-DatabaseService::Connection::Connection(const std::string& path) {
+DatabaseService::Connection::Connection(const std::string& path, bool create) {
     // Builds of the engine that read URI file names everywhere would take a path that
     // begins with "file:" as a URI, whose options can send the data to memory or open
     // another file. Such a path is relative: "./" in front keeps it a file name.
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
-    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -305,10 +305,10 @@ std::string_view DatabaseService::key() {
 
 // ---- connection handling ----------------------------------------------------
 
-void DatabaseService::db_connect() {
+void DatabaseService::db_connect(bool create) {
     db_close();
     if (!db_file) throw StoreError("No database file");
-    conn = std::make_unique<Connection>(*db_file);
+    conn = std::make_unique<Connection>(*db_file, create);
     cur = std::make_unique<Cursor>(*conn);
 }
 
@@ -319,7 +319,7 @@ void DatabaseService::db_close() {
 
 void DatabaseService::db_reconnect() {
     try {
-        db_connect();
+        db_connect(false);  // the file must be there: a new, empty one would hide the accounts
     } catch (const DatabaseError&) {
         cur.reset();
         conn.reset();
@@ -799,7 +799,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     try {
         place_durable_copy(*old_value, new_value);
     } catch (const std::exception& e) {
-        return failed_move(e);
+        return failed_move(e, new_value);
     }
     try {
         write_file_atomically(con_file, new_text);
@@ -824,17 +824,23 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
             throw;
         }
         drop_moved_copy(new_value);
-        return failed_move(e);
+        return failed_move(e, new_value);
     }
     switch_to_moved_file(new_value);
     return {true, "Success"};
 }
 
-OpResult DatabaseService::failed_move(const std::exception& e) {
-    db_reconnect();  // back on the file that did not move
+OpResult DatabaseService::failed_move(const std::exception& e, const std::string& new_value) {
     const auto* fe = dynamic_cast<const FileError*>(&e);
-    if (fe && fe->is_permission_error()) return {false, "权限不足 no permission"};
-    return {false, std::string("Error: ") + e.what()};
+    OpResult answer{false, fe && fe->is_permission_error() ? std::string("权限不足 no permission")
+                                                           : std::string("Error: ") + e.what()};
+    try {
+        db_reconnect();  // back on the file that did not move
+    } catch (const std::exception& r) {
+        answer.message += "; the database was not moved to '" + new_value + "' and could not be reopened at '" +
+                          db_file.value_or("") + "': " + r.what();
+    }
+    return answer;
 }
 
 void DatabaseService::drop_moved_copy(const std::string& new_value) noexcept {

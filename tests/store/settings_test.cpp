@@ -188,6 +188,23 @@ TEST_F(MoveDb, FailedMovesChangeNothing) {
     EXPECT_FALSE(fs::exists(dir.file("new.db")));
 }
 
+// Reconnecting never creates a database: an empty one would hide where the accounts are.
+TEST_F(MoveDb, ReconnectNeverCreatesADatabase) {
+    const std::string db = dir.file("Lockfolio.db");
+    const std::string target = dir.file("new.db");
+    fs::rename(db, dir.file("elsewhere.db"));  // the file goes from under the open store
+    const OpResult r = store->update_sys_config("DB_FILE", db, target);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("'" + db + "'"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("'" + target + "'"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_THROW(store->get_accounts(), StoreError);  // not open, rather than open on nothing
+
+    EXPECT_THROW(A::reconnect(*store), DatabaseError);
+    EXPECT_FALSE(fs::exists(db));
+}
+
 TEST_F(MoveDb, UnreadableConfigurationReachesTheCallerBeforeAnythingMoves) {
     fs::remove(dir.file("Lockfolio.conf"));
     EXPECT_THROW(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("new.db")), ConfigError);
