@@ -517,11 +517,11 @@ OpResult DatabaseService::open_or_init(const std::string& master_key) {
             }
         };
         if (is_first_run) {
-            // Initialise once; a repeated first-run opening checks against what was stored.
-            const bool initialised =
-                repeated_first_run &&
-                !cursor().execute("SELECT 1 FROM sqlite_master WHERE type='table' AND name='verification'").empty();
-            if (initialised)
+            // Initialise once: a repeated first-run opening checks against the verification
+            // record that this run stored. A table found in the file proves nothing: it may
+            // be a leftover of another salt, and an attempt that stored no record takes the
+            // first-run path again.
+            if (repeated_first_run && verification_stored)
                 verify();
             else
                 _init_schema();
@@ -581,6 +581,7 @@ void DatabaseService::_init_schema() {
     c.execute("INSERT INTO sys_config (name, value) VALUES (?, ?)", {std::string("EXPORT_FILE"), default_exp_file});
     c.execute("INSERT INTO sys_config (name, value) VALUES (?, ?)", {std::string("IMPORT_FILE"), default_imp_file});
     connection().commit();
+    verification_stored = true;
 }
 
 OpResult DatabaseService::add_account(const std::string& acc_name, const std::string& login_name,

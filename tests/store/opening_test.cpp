@@ -280,6 +280,17 @@ TEST(Opening, DatabaseWithoutConfigurationIsAFirstRunThatFails) {
     EXPECT_EQ(r.message, "Unknown Error: table verification already exists");
     EXPECT_EQ(printed, "table accounts already exists\ntable verification already exists\n");
     EXPECT_TRUE(fs::exists(dir.file("Lockfolio.conf")));
+
+    // This run stored nothing, so a retry takes the first-run path again: the same
+    // answer, not a wrong-password answer from the leftover file's own record.
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    for (const char* password : {"pw", "brand new"}) {
+        testing::internal::CaptureStdout();
+        const OpResult again = store.open_or_init(password);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(again.message, "Unknown Error: table verification already exists") << password;
+    }
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);  // the salt stays
 }
 
 TEST(Opening, GetDbFileReadsTheFileAtEachCall) {
