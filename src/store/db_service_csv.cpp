@@ -56,6 +56,20 @@ std::string export_target(const std::string& path) {
     return ec ? path : path_to_utf8(target);
 }
 
+// Refuses an export file that is one of the store's own files: writing over the open
+// database, its journal or the configuration (with the salt) would destroy the vault.
+void refuse_own_file(const std::string& target, const std::string& db_file, const std::string& con_file) {
+    const std::pair<std::string, const char*> own[] = {
+        {db_file, "database file"},           {db_file + "-journal", "database journal"},
+        {db_file + "-wal", "database journal"}, {db_file + "-shm", "database journal"},
+        {con_file, "configuration file"},
+    };
+    for (const auto& [path, what] : own)
+        if (same_file_or_place(target, path))
+            throw std::runtime_error("the export file is the store's own " + std::string(what) + " '" + path +
+                                     "'; choose another file");
+}
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -103,6 +117,7 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
 
     try {
         const std::string target = export_target(path);
+        refuse_own_file(target, db_file.value_or(""), con_file);
         require_writable_if_present(target);
         write_file_atomically(target, text);
     } catch (const std::exception& e) {

@@ -133,6 +133,20 @@ bool path_exists(const std::string& path) {
     return fs::exists(path_from_utf8(path), ec);
 }
 
+bool same_file_or_place(const std::string& a, const std::string& b) {
+    const fs::path pa = path_from_utf8(a), pb = path_from_utf8(b);
+    std::error_code ec;
+    const bool a_exists = fs::exists(pa, ec);
+    const bool b_exists = fs::exists(pb, ec);
+    if (a_exists && b_exists) return fs::equivalent(pa, pb, ec) && !ec;
+    if (a_exists || b_exists) return false;
+    // Neither file exists (a dangling link counts as its own name here): the same name
+    // in the same folder.
+    const fs::path fa = pa.parent_path().empty() ? fs::path(".") : pa.parent_path();
+    const fs::path fb = pb.parent_path().empty() ? fs::path(".") : pb.parent_path();
+    return pa.filename() == pb.filename() && fs::equivalent(fa, fb, ec) && !ec;
+}
+
 std::string read_file_bytes(const std::string& path) {
     Fd f;
     f.fd = sys_open(path_from_utf8(path), O_RDONLY, 0);

@@ -32,6 +32,11 @@ std::string join_path(const std::string& folder, const std::string& name);
 // True when a file or folder exists at the path (errors read as false).
 bool path_exists(const std::string& path);
 
+// True when the two paths name the same file by identity (device and inode, links
+// followed), or, where neither exists, the same name in the same folder. Different
+// spellings of one path (".", "..", links) compare equal. Errors read as false.
+bool same_file_or_place(const std::string& a, const std::string& b);
+
 // The whole file's bytes. Throws FileError.
 std::string read_file_bytes(const std::string& path);
 

@@ -290,6 +290,47 @@ TEST_F(CsvExportImportTest, MissingSettingsAndAnEmptyStoreAreRefusedFirst) {
     EXPECT_EQ(folder_entries(dir.path()), entries);
 }
 
+// The export never writes over the store's own files, however their path is spelled.
+TEST_F(CsvExportImportTest, ExportRefusesTheStoresOwnFiles) {
+    const std::string db = dir.file("Lockfolio.db");
+    const std::string conf = dir.file("Lockfolio.conf");
+    const std::string sub = dir.file("sub");
+    fs::create_directory(sub);
+    fs::create_hard_link(db, dir.file("hard link.db"));
+    fs::create_symlink(conf, dir.file("link to conf"));
+    const std::string last = dir.path().filename().string();
+    const std::vector<std::string> targets = {
+        db,
+        conf,
+        dir.str() + "/./Lockfolio.db",
+        sub + "/../../" + last + "/Lockfolio.conf",
+        dir.file("hard link.db"),
+        dir.file("link to conf"),
+        db + "-journal",
+        sub + "/../Lockfolio.db-journal",
+    };
+    const std::string conf_bytes = read_text(conf);
+    const auto entries = folder_entries(dir.path());
+    for (const std::string& target : targets) {
+        ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, target).success);
+        const std::string db_bytes = read_text(db);
+        for (bool enc : {true, false}) {
+            const OpResult r = store->export_csv(enc);
+            EXPECT_FALSE(r.success) << target;
+            EXPECT_EQ(r.message.rfind("Export failed: ", 0), 0u) << r.message;
+            EXPECT_EQ(read_text(db), db_bytes) << target;
+            EXPECT_EQ(read_text(conf), conf_bytes) << target;
+            EXPECT_EQ(folder_entries(dir.path()), entries) << target;
+        }
+        EXPECT_TRUE(store->add_account("after " + target, "l", "p").success) << target;
+        ASSERT_TRUE(store->delete_account("after " + target).success);
+    }
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 3u);
+}
+
 TEST_F(CsvExportImportTest, ExportThroughASymbolicLinkKeepsTheLink) {
     const fs::path real = dir.path() / "backups" / "real.csv";
     fs::create_directory(real.parent_path());
