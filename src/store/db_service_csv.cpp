@@ -119,7 +119,15 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
         const std::string target = export_target(path);
         refuse_own_file(target, db_file.value_or(""), con_file);
         require_writable_if_present(target);
-        write_file_atomically(target, text);
+        try {
+            write_file_atomically(target, text);
+        } catch (const FileError& e) {
+            // A folder that takes no new file (the user's own file in a shared folder):
+            // the existing, writable file is written in place instead.
+            std::error_code ec;
+            if (!e.is_permission_error() || !std::filesystem::is_regular_file(path_from_utf8(target), ec)) throw;
+            write_file_in_place(target, text);
+        }
     } catch (const std::exception& e) {
         return {false, std::string("Export failed: ") + e.what()};
     }

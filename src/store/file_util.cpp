@@ -182,6 +182,15 @@ void write_file_atomically(const std::string& path, std::string_view bytes) {
     sync_folder(target.parent_path());
 }
 
+void write_file_in_place(const std::string& path, std::string_view bytes) {
+    Fd f;
+    f.fd = sys_open(path_from_utf8(path), O_WRONLY | O_TRUNC, 0);
+    if (f.fd < 0) throw FileError(errno, path);
+    write_all(f.fd, bytes, path);
+    if (sys_sync(f.fd) != 0) throw FileError(errno, path);
+    if (f.release_close() != 0) throw FileError(errno, path);
+}
+
 void move_file_no_replace(const std::string& from, const std::string& to) {
     const fs::path src = path_from_utf8(from);
     const fs::path dst = path_from_utf8(to);

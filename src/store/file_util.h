@@ -48,6 +48,11 @@ std::string read_file_bytes(const std::string& path);
 // Throws FileError.
 void write_file_atomically(const std::string& path, std::string_view bytes);
 
+// Writes `bytes` over the existing file at `path` in place (truncating it first), for
+// a folder that takes no temporary file. A failure part-way leaves what was written.
+// Throws FileError.
+void write_file_in_place(const std::string& path, std::string_view bytes);
+
 // Moves the file `from` to `to`, which must not exist (FileError with EEXIST otherwise;
 // nothing is touched). Within one file system this is a rename; across file systems
 // the file is copied, flushed and then the source removed; a failed copy removes the

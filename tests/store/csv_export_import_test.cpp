@@ -397,6 +397,37 @@ TEST_F(CsvExportImportTest, FailedExportLeavesNoFileAndKeepsAnEarlierOne) {
     EXPECT_EQ(folder_entries(dir.path()), entries);
 }
 
+// A folder that refuses new files (a shared folder) still takes the export into the
+// user's own writable file there, written in place; a new file there stays refused.
+TEST_F(CsvExportImportTest, ExportWritesInPlaceWhereTheFolderRefusesATemporaryFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    const std::string mine = (shared / "mine.csv").string();
+    write_text(mine, std::string(5000, 'x'));  // longer than the export: nothing of it may stay
+    ASSERT_EQ(::chmod(mine.c_str(), 0620), 0);
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
+
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, mine).success);
+    const OpResult r = store->export_csv(false);
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, (shared / "new.csv").string()).success);
+    const OpResult refused = store->export_csv(false);
+    fs::permissions(shared, fs::perms::owner_all);
+
+    EXPECT_TRUE(r.success) << r.message;
+    const std::string text = read_text(mine);
+    EXPECT_EQ(text.rfind(kHeaderLine, 0), 0u);
+    EXPECT_EQ(text.find("xxxxxxxx"), std::string::npos);
+    EXPECT_EQ(csv::parse(text).size(), 4u);
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0620u);
+    EXPECT_EQ(folder_entries(shared), std::set<std::string>{"mine.csv"});
+
+    EXPECT_FALSE(refused.success);
+    EXPECT_NE(refused.message.find("Export failed: Permission denied"), std::string::npos) << refused.message;
+}
+
 TEST_F(CsvExportImportTest, ExportRefusesToReplaceAReadOnlyFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     write_text(csv_path, "kept");
