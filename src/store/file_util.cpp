@@ -128,6 +128,27 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return path_to_utf8(path_from_utf8(folder) / path_from_utf8(name));
 }
 
+void create_private_folder(const fs::path& folder) {
+    if (fs::exists(folder)) return;  // an existing file or folder is used as it is
+#ifdef _WIN32
+    fs::create_directories(folder);
+#else
+    const fs::path f = folder.has_filename() ? folder : folder.parent_path();
+    if (f.has_parent_path() && f.parent_path() != f) fs::create_directories(f.parent_path());
+    if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot create directory", f, std::error_code(errno, std::generic_category()));
+#endif
+}
+
+void create_private_file(const std::string& path) noexcept {
+#ifndef _WIN32
+    const int fd = sys_open(path_from_utf8(path), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) sys_close(fd);
+#else
+    (void)path;
+#endif
+}
+
 bool path_exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path_from_utf8(path), ec);
@@ -157,10 +178,10 @@ std::string read_file_bytes(const std::string& path) {
     return out;
 }
 
-void write_file_atomically(const std::string& path, std::string_view bytes) {
+void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode) {
     const fs::path target = path_from_utf8(path);
     Fd f;
-    const fs::path tmp = make_temp_beside(target, f);
+    const fs::path tmp = make_temp_beside(target, f, new_file_mode);
     std::error_code ignored;
     try {
 #ifndef _WIN32
