@@ -168,15 +168,34 @@ bool same_file_or_place(const std::string& a, const std::string& b) {
     return pa.filename() == pb.filename() && fs::equivalent(fa, fb, ec) && !ec;
 }
 
-std::string read_file_bytes(const std::string& path) {
+namespace {
+// Reads the whole file into one buffer sized from the file's length, so that it does
+// not grow (and leave copies behind) unless the file grows while it is read.
+template <class String>
+String read_whole_file(const std::string& path) {
+    const fs::path p = path_from_utf8(path);
     Fd f;
-    f.fd = sys_open(path_from_utf8(path), O_RDONLY, 0);
+    f.fd = sys_open(p, O_RDONLY, 0);
     if (f.fd < 0) throw FileError(errno, path);
-    std::string out;
-    char buf[65536];
-    while (const size_t n = read_some(f.fd, buf, sizeof buf, path)) out.append(buf, n);
+    std::error_code ec;
+    const std::uintmax_t length = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
+    String out;
+    out.resize((ec ? 0 : static_cast<std::size_t>(length)) + 1);  // the spare byte meets the end
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const std::size_t n = read_some(f.fd, out.data() + used, out.size() - used, path);
+        if (n == 0) break;
+        used += n;
+    }
+    out.resize(used);
     return out;
 }
+}  // namespace
+
+std::string read_file_bytes(const std::string& path) { return read_whole_file<std::string>(path); }
+
+SecretString read_secret_file(const std::string& path) { return read_whole_file<SecretString>(path); }
 
 void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode) {
     const fs::path target = path_from_utf8(path);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "secret.h"
+
 // A failed file operation. what() is "<system message>: '<path>'", e.g.
 // "No such file or directory: '/home/a/.data/Lockfolio.conf'"; code() is the errno value
 // in the generic category, so callers can tell e.g. EACCES / EPERM apart.
@@ -50,6 +52,9 @@ bool same_file_or_place(const std::string& a, const std::string& b);
 
 // The whole file's bytes. Throws FileError.
 std::string read_file_bytes(const std::string& path);
+// The same for a file of clear text: every buffer the bytes were in is wiped when it is
+// given back.
+SecretString read_secret_file(const std::string& path);
 
 // Replaces (or creates) the file at `path` with `bytes` so that a reader sees either the
 // old or the new content, never a torn one: the bytes go to a new temporary file in the
