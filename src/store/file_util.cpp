@@ -76,12 +76,14 @@ size_t read_some(int fd, char* buf, size_t n, const std::string& path) {
 }
 
 // Gives the file open at `to_fd` the permission bits of the file open at `from_fd`.
-void copy_mode(int from_fd, int to_fd, const std::string& to) {
+// Best effort: a file system that keeps no such bits (FAT on a memory stick) refuses the
+// change, and the file then stays as private as it was created.
+void copy_mode(int from_fd, int to_fd) noexcept {
 #ifdef _WIN32
-    (void)from_fd, (void)to_fd, (void)to;
+    (void)from_fd, (void)to_fd;
 #else
     struct stat st {};
-    if (::fstat(from_fd, &st) != 0 || ::fchmod(to_fd, st.st_mode & 07777) != 0) throw FileError(errno, to);
+    if (::fstat(from_fd, &st) == 0) (void)::fchmod(to_fd, st.st_mode & 07777);
 #endif
 }
 
@@ -253,7 +255,7 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
     out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (out.fd < 0) throw FileError(errno, to);
     try {
-        copy_mode(in.fd, out.fd, to);
+        copy_mode(in.fd, out.fd);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);
@@ -304,7 +306,7 @@ void copy_then_name(const fs::path& src, const fs::path& dst, const std::string&
     const fs::path tmp = make_temp_beside(dst, out, 0600);
     std::error_code ignored;
     try {
-        copy_mode(in.fd, out.fd, to);
+        copy_mode(in.fd, out.fd);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);
