@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
@@ -27,6 +28,19 @@ namespace style {
 // "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH").
 // Case-insensitive. Throws std::invalid_argument for an unknown name.
 QColor color(std::string_view name);
+
+// Installs the program's look on the application, once, before any window is
+// made: the Material check box (18 px, outlined, filled with the primary blue
+// and a white tick when checked), the outlined drop-down, dark rounded
+// tooltips and thin scroll bars without arrow buttons. Every QCheckBox,
+// QComboBox, tooltip and scroll bar of the program gets it.
+void install_app_style();
+
+// The font families of text the views draw monospaced: a monospace family
+// whose CJK glyphs are exactly two cells wide comes first, so that padded
+// labels line up in every language; then `platform_family` ("Consolas",
+// "monospace") and the generic monospace.
+QStringList monospace_families(const QString& platform_family);
 
 // The colour at the given opacity (0..1).
 QColor with_opacity(double opacity, const QColor& color);
