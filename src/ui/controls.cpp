@@ -291,6 +291,7 @@ QCheckBox* check_box(const QString& label, bool value, QWidget* parent) {
 
 Dropdown::Dropdown(const QString& label, QWidget* parent) : QComboBox(parent), label_(label) {
     setEditable(false);
+    set_text_size(16);  // as the text field's
     setMaxVisibleItems(12);
     connect(this, &QComboBox::activated, this, [this](int index) { emit value_changed(itemData(index).toString()); });
 }

@@ -98,7 +98,7 @@ public:
     void set_value(const QString& key);         // emits no value_changed
     QString label() const { return label_; }
     void set_label(const QString& label);
-    void set_text_size(int pixel_size);
+    void set_text_size(int pixel_size);   // default 16
     void set_label_size(int pixel_size);
     void set_width(int width);
 

@@ -126,7 +126,7 @@ public:
                            const QWidget* widget) const override {
         if (type == CT_ComboBox) {
             if (auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable)
-                return {contents.width() + kComboPadLeft + kComboArrow, std::max(contents.height() + 16, 40)};
+                return {contents.width() + kComboPadLeft + kComboArrow, std::max(contents.height() + 16, 48)};
         }
         return QProxyStyle::sizeFromContents(type, option, contents, widget);
     }
