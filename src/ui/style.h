@@ -25,8 +25,9 @@ namespace style {
 // TEAL, INDIGO, PURPLE (plain name = shade 500, e.g. "BLUE"; with a shade, e.g.
 // "BLUE_GREY_50", "BLUE_600") and the Material 3 baseline scheme roles
 // ("PRIMARY", "ON_PRIMARY", "SURFACE", "ON_SURFACE", "ON_SURFACE_VARIANT",
-// "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH").
-// Case-insensitive. Throws std::invalid_argument for an unknown name.
+// "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH"), except that
+// "PRIMARY" is the blue of a blue-seeded scheme (#0061A4): focused fields,
+// ticked check boxes, text buttons. Case-insensitive. Throws std::invalid_argument for an unknown name.
 QColor color(std::string_view name);
 
 // Installs the program's look on the application, once, before any window is
