@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   libsqlite3-dev libssl-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-material-design-icons-iconfont fonts-noto-cjk
+  fonts-noto-cjk  # Chinese text; Noto Sans Mono CJK for the details labels (icons: embedded font)
 )
 
 missing=()

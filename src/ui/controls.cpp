@@ -1,5 +1,6 @@
 #include "controls.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QEvent>
 #include <QFocusEvent>
@@ -9,7 +10,13 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -284,6 +291,7 @@ QCheckBox* check_box(const QString& label, bool value, QWidget* parent) {
 
 Dropdown::Dropdown(const QString& label, QWidget* parent) : QComboBox(parent), label_(label) {
     setEditable(false);
+    set_text_size(16);  // as the text field's
     setMaxVisibleItems(12);
     connect(this, &QComboBox::activated, this, [this](int index) { emit value_changed(itemData(index).toString()); });
 }
@@ -327,13 +335,167 @@ void Dropdown::set_label_size(int pixel_size) {
 
 void Dropdown::set_width(int width) { setFixedWidth(width); }
 
-void Dropdown::paintEvent(QPaintEvent* event) {
-    QComboBox::paintEvent(event);
-    if (label_.isEmpty() || currentIndex() >= 0) return;
-    QPainter p(this);
-    QFont f = font();
-    f.setPixelSize(label_size_);
-    p.setFont(f);
-    p.setPen(style::color("ON_SURFACE_VARIANT"));
-    p.drawText(rect().adjusted(10, 0, -24, 0), Qt::AlignVCenter | Qt::AlignLeft, label_);
+int Dropdown::label_room() const { return label_.isEmpty() ? 0 : (label_size_ + 1) / 2; }
+
+QSize Dropdown::sizeHint() const { return QComboBox::sizeHint() + QSize(0, label_room()); }
+QSize Dropdown::minimumSizeHint() const { return QComboBox::minimumSizeHint() + QSize(0, label_room()); }
+
+void Dropdown::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const int top = label_room();
+    opt.rect.adjust(0, top, 0, 0);  // the outline starts below the floating label's middle
+
+    QFont small = font();
+    small.setPixelSize(label_size_);
+    const QFontMetrics sfm(small);
+    const bool floating = !label_.isEmpty() && (currentIndex() >= 0 || hasFocus());
+    constexpr int kPad = 12;
+    if (floating) {  // the outline opens where the label sits
+        QPainterPath clip;
+        clip.addRect(QRectF(rect()));
+        QPainterPath gap;
+        gap.addRect(QRectF(kPad - 4, 0, sfm.horizontalAdvance(label_) + 8, top + 3));
+        p.setClipPath(clip.subtracted(gap));
+    }
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    p.setClipping(false);
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    if (label_.isEmpty()) return;
+
+    const bool accent = hasFocus() && isEnabled();
+    p.setPen(accent ? style::color("PRIMARY") : style::color("ON_SURFACE_VARIANT"));
+    if (floating) {
+        p.setFont(small);
+        p.drawText(QPointF(kPad, top + (sfm.ascent() - sfm.descent()) / 2.0), label_);
+    } else {
+        p.setFont(font());
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        p.drawText(field, Qt::AlignVCenter | Qt::AlignLeft, label_);
+    }
+}
+
+// ---------------------------------------------------------------- WrapLabel
+
+namespace {
+
+QTextOption wrap_option() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
+}  // namespace
+
+WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(parent), view_(new QTextEdit(this)) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFocusPolicy(Qt::NoFocus);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    view_->setReadOnly(true);
+    view_->setUndoRedoEnabled(false);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setLineWrapMode(QTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    view_->document()->setDocumentMargin(0);
+    view_->setAutoFillBackground(false);
+    view_->viewport()->setAutoFillBackground(false);
+    view_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; }"));
+    set_selectable(false);
+    set_text(text);
+}
+
+void WrapLabel::set_text(const QString& text) {
+    QLabel::setText(text);
+    sync();
+}
+
+void WrapLabel::sync() const {
+    if (view_->toPlainText() == text()) return;
+    view_->setPlainText(text());
+    const_cast<WrapLabel*>(this)->updateGeometry();
+}
+
+void WrapLabel::set_selectable(bool selectable) {
+    setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+    setFocusPolicy(Qt::NoFocus);  // the view takes the focus and the selection
+    view_->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                                              : Qt::NoTextInteraction);
+    view_->setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    view_->setContextMenuPolicy(selectable ? Qt::DefaultContextMenu : Qt::NoContextMenu);
+    view_->viewport()->setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+}
+
+void WrapLabel::setObjectName(const QString& name) {
+    QLabel::setObjectName(name);
+    view_->setObjectName(name + "_view");
+}
+
+int WrapLabel::line_count() const {
+    sync();
+    QTextDocument* doc = view_->document();
+    doc->documentLayout()->documentSize();  // lays the text out
+    int lines = 0;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) lines += b.layout() ? b.layout()->lineCount() : 0;
+    return lines;
+}
+
+int WrapLabel::heightForWidth(int width) const {
+    sync();
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font());
+    doc.setDefaultTextOption(wrap_option());
+    doc.setPlainText(text());
+    // A layout may ask for a width the label cannot take.
+    doc.setTextWidth(std::clamp(width, std::max(1, minimumWidth()), std::max(1, maximumWidth())));
+    return qCeil(doc.size().height());
+}
+
+QSize WrapLabel::sizeHint() const {
+    QTextDocument doc;
+    doc.setDocumentMargin(0);
+    doc.setDefaultFont(font());
+    doc.setPlainText(text());
+    int ideal = std::min(qCeil(doc.idealWidth()), 60 * fontMetrics().averageCharWidth());
+    ideal = std::clamp(ideal, std::max(1, minimumWidth()), std::max(1, maximumWidth()));
+    return {ideal, heightForWidth(ideal)};
+}
+
+QSize WrapLabel::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.averageCharWidth() * 2, fm.lineSpacing()};
+}
+
+bool WrapLabel::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::FontChange:
+        view_->setFont(font());  // set, not inherited: the view has a style sheet of its own
+        updateGeometry();
+        break;
+    case QEvent::PaletteChange:
+    case QEvent::Polish: {
+        view_->setFont(font());
+        QPalette p = view_->palette();
+        p.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+        view_->setPalette(p);
+        break;
+    }
+    default:
+        break;
+    }
+    return QLabel::event(event);
+}
+
+void WrapLabel::paintEvent(QPaintEvent*) { sync(); }  // the view draws the text
+
+void WrapLabel::resizeEvent(QResizeEvent* event) {
+    view_->setGeometry(rect());
+    QLabel::resizeEvent(event);
 }

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QTextEdit;
 
 // An outlined Material text field. Its label stands inside the field while the
 // field is empty and unfocused, and small on the upper border otherwise; a
@@ -96,9 +98,12 @@ public:
     void set_value(const QString& key);         // emits no value_changed
     QString label() const { return label_; }
     void set_label(const QString& label);
-    void set_text_size(int pixel_size);
+    void set_text_size(int pixel_size);   // default 16
     void set_label_size(int pixel_size);
     void set_width(int width);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void value_changed(const QString& key);  // the user chose an option
@@ -107,6 +112,44 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int label_room() const;  // room above the outline for the floating label
+
     QString label_;
     int label_size_ = 12;
+};
+
+// A plain text that a person must be able to read whole: it wraps at word
+// boundaries and, where a word is longer than the line, inside the word; its
+// height follows its width. Optionally selectable (mouse and keyboard, with
+// copy). text() is the text as given; it is never read as markup. Set it with
+// set_text(); QLabel::setText() is picked up at the next layout or paint.
+// The text is drawn by a child read-only text view named objectName + "_view".
+class WrapLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    void set_text(const QString& text);
+    void set_selectable(bool selectable);
+    // The text view that draws the text and takes the selection.
+    QTextEdit* view() const { return view_; }
+    // How many lines the text takes at the current width.
+    int line_count() const;
+    // Keeps the view's objectName in step with the label's.
+    void setObjectName(const QString& name);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void sync() const;  // takes over a text set through QLabel::setText
+
+    QTextEdit* view_;
 };

@@ -1,9 +1,9 @@
 #include "login_view.h"
 
-#include <QAction>
 #include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
+#include <QWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app.h"
+#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "main_view.h"
@@ -55,36 +56,30 @@ LoginView::LoginView(Page& page, DatabaseService& db)
 
     const QColor white = style::color("WHITE");
 
-    password = new QLineEdit;
-    password->setObjectName("password");
-    password->setPlaceholderText(tr_text("LoginView.password_hint"));
-    password->setEchoMode(QLineEdit::Password);
-    password->setFixedSize(280, 48);
-    password->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2; border-radius: 8px;"
-                                           " padding: 0 8px 0 12px; font-size: 16px; color: %3; }"
-                                           "QLineEdit:focus { border: 2px solid %4; padding: 0 7px 0 11px; }")
-                                .arg(style::css(white), style::css(style::color("BLUE_GREY_200")),
-                                     style::css(style::color("ON_SURFACE")), style::css(style::color("BLUE_600"))));
-    // The control that shows the typed text and masks it again.
-    auto* reveal = password->addAction(style::icon("visibility", style::color("ON_SURFACE_VARIANT"), 24),
-                                       QLineEdit::TrailingPosition);
-    reveal->setObjectName("reveal");
-    reveal->setCheckable(true);
-    QObject::connect(reveal, &QAction::toggled, password, [this, reveal](bool shown) {
-        password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        reveal->setIcon(style::icon(shown ? "visibility_off" : "visibility", style::color("ON_SURFACE_VARIANT"), 24));
-    });
-    QObject::connect(password, &QLineEdit::returnPressed, receiver_.get(), [this] { login(); });
+    password = new TextField(tr_text("LoginView.password_hint"));
+    password->setObjectName("password_field");
+    password->line_edit()->setObjectName("password");  // the editor takes the keys
+    password->set_password(true, /*can_reveal=*/true);
+    password->set_width(280);
+    password->set_bgcolor(white);
+    password->set_border_radius(8);
+    password->set_border_color(style::color("BLUE_GREY_200"));
+    QObject::connect(password, &TextField::submitted, receiver_.get(), [this] { login(); });
 
     auto* login_btn = new QPushButton(tr_text("LoginView.title"));
     login_btn->setObjectName("login_btn");
     login_btn->setFixedSize(280, 42);
     login_btn->setCursor(Qt::PointingHandCursor);
-    // The same colours and shape in every state of the button.
-    login_btn->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed, QPushButton:focus,"
+    login_btn->setAutoDefault(true);  // a focused button answers Enter as well as Space
+    // The same colours and shape in every state of the button; keyboard focus
+    // adds a ring.
+    login_btn->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed,"
                                             " QPushButton:disabled { background: %1; color: %2; border: none;"
+                                            " border-radius: 8px; font-size: 14px; font-weight: 500; }"
+                                            "QPushButton:focus { background: %1; color: %2; border: 3px solid %3;"
                                             " border-radius: 8px; font-size: 14px; font-weight: 500; }")
-                                 .arg(style::css(style::color("BLUE_600")), style::css(white)));
+                                 .arg(style::css(style::color("BLUE_600")), style::css(white),
+                                      style::css(style::color("BLUE_900"))));
     QObject::connect(login_btn, &QPushButton::clicked, receiver_.get(), [this] { login(); });
 
     auto* heading = new QLabel(tr_text("LoginView.login_btn"));
@@ -125,7 +120,8 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     box_layout->addWidget(card);
 
     page.add(card_box);
-    password->setFocus();
+    QWidget::setTabOrder(password->editor(), login_btn);
+    password->editor()->setFocus();
     page.update();
 }
 
@@ -154,6 +150,9 @@ void LoginView::on_opened(const OpResult& result) {
     attempt_running_ = false;
     if (!result.success) {
         _show_msg(QString::fromStdString(result.message));
+        // Back to the field, its text kept and selected: the next keys retype it.
+        password->line_edit()->selectAll();
+        password->editor()->setFocus(Qt::OtherFocusReason);
         return;
     }
     logged_in_ = true;

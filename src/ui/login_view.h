@@ -9,7 +9,7 @@
 
 class DatabaseService;
 class Page;
-class QLineEdit;
+class TextField;
 class QObject;
 struct OpResult;
 
@@ -32,7 +32,7 @@ private:
 
     Page& page;
     DatabaseService& db;
-    QLineEdit* password = nullptr;
+    TextField* password = nullptr;  // its editor is named "password"
 
     std::unique_ptr<QObject> receiver_;  // the worker's answer is delivered to it
     std::thread worker_;

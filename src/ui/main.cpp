@@ -4,9 +4,11 @@
 
 #include "app.h"
 #include "page.h"
+#include "style.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    style::install_app_style();
 #ifdef Q_OS_ANDROID
     // The data folder on Android comes from this variable; give it the app's
     // own data location when the system leaves it unset.

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "account_list.h"
+#include "controls.h"
 #include "global_config.h"
 #include "page.h"
 #include "style.h"
@@ -143,33 +144,39 @@ void MainView::build_detail_card() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    // Label lines: monospace, so that the values start in one column.
+    // Every value wraps, inside a word where it must, so that a long name,
+    // login name or password is always readable whole.
+    auto wrap_label = [&](const char* name, const QFont& font, bool selectable) {
+        auto* label = new WrapLabel({}, detail_column);
+        label->setObjectName(name);
+        label->setFont(font);
+        label->set_selectable(selectable);
+        return label;
+    };
+
+    // Label lines: monospace, so that the padded labels end in one column. The
+    // first family's CJK glyphs are two cells wide, which keeps Chinese labels
+    // in line too.
     QFont mono;
-    mono.setFamilies({page.platform() == "windows" ? "Consolas" : "monospace", "monospace"});
+    mono.setFamilies(style::monospace_families(page.platform() == "windows" ? "Consolas" : "monospace"));
     mono.setStyleHint(QFont::Monospace);
     mono = pixel_font(mono, 15);
 
-    details_.name = plain_label(detail_column, "detail_name");
-    QFont bold = pixel_font(details_.name->font(), 22);
+    QFont bold = pixel_font(detail_column->font(), 22);
     bold.setBold(true);
-    details_.name->setFont(bold);
+    details_.name = wrap_label("detail_name", bold, false);
     column->addWidget(details_.name);
     column->addWidget(rule(detail_column, style::css(style::color("OUTLINE_VARIANT")), "detail_divider"));
 
-    auto line = [&](QLabel*& label, const char* name, bool selectable) {
-        label = plain_label(detail_column, name);
-        label->setFont(mono);
-        label->setWordWrap(true);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(label);
-    };
-    line(details_.login_name, "detail_login_name", true);
-    line(details_.password, "detail_password", true);
+    details_.login_name = wrap_label("detail_login_name", mono, true);
+    details_.password = wrap_label("detail_password", mono, true);
     details_.password->setStyleSheet("color: " + style::css(style::color("BLUE_700")) + ";");
-    line(details_.created_at, "detail_created_at", true);
-    line(details_.updated_at, "detail_updated_at", true);
-    line(details_.comment_label, "detail_comment_label", false);
+    details_.created_at = wrap_label("detail_created_at", mono, true);
+    details_.updated_at = wrap_label("detail_updated_at", mono, true);
+    details_.comment_label = wrap_label("detail_comment_label", mono, false);
+    for (QLabel* line : {details_.login_name, details_.password, details_.created_at, details_.updated_at,
+                         details_.comment_label})
+        column->addWidget(line);
 
     // The comment in the default font; the area takes the rest of the height
     // and scrolls a long comment.
@@ -179,12 +186,12 @@ void MainView::build_detail_card() {
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    details_.comment = plain_label(nullptr, "detail_comment");
-    details_.comment->setFont(pixel_font(details_.comment->font(), 15));
-    details_.comment->setWordWrap(true);
-    details_.comment->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    details_.comment->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    area->setWidget(details_.comment);
+    auto* comment = new WrapLabel;  // its text starts at the top, however tall the area
+    comment->setObjectName("detail_comment");
+    comment->setFont(pixel_font(comment->font(), 15));
+    comment->set_selectable(true);
+    details_.comment = comment;
+    area->setWidget(comment);
     column->addWidget(area, 1);
 
     // The white card: padding 20, square corners, a soft shadow below.
@@ -224,13 +231,13 @@ void MainView::list_select(int idx) {
     auto labelled = [](const char* key, const std::string& value) {
         return tr(key) + ": " + QString::fromStdString(value);
     };
-    details_.name->setText(QString::fromStdString(name));
-    details_.login_name->setText(labelled("MainView.list_select.login_name", login_name));
-    details_.password->setText(labelled("MainView.list_select.password", password));
-    details_.created_at->setText(labelled("MainView.list_select.created_at", created_at));
-    details_.updated_at->setText(labelled("MainView.list_select.updated_at", updated_at));
-    details_.comment_label->setText(tr("MainView.list_select.comment") + ": ");
-    details_.comment->setText(QString::fromStdString(comment));
+    details_.name->set_text(QString::fromStdString(name));
+    details_.login_name->set_text(labelled("MainView.list_select.login_name", login_name));
+    details_.password->set_text(labelled("MainView.list_select.password", password));
+    details_.created_at->set_text(labelled("MainView.list_select.created_at", created_at));
+    details_.updated_at->set_text(labelled("MainView.list_select.updated_at", updated_at));
+    details_.comment_label->set_text(tr("MainView.list_select.comment") + ": ");
+    details_.comment->set_text(QString::fromStdString(comment));
     page.update();
 }
 
@@ -331,7 +338,9 @@ void MainView::build_ui_win() {
     right_panel->setObjectName("right_panel");
     right_panel->setStyleSheet("QFrame#right_panel { background: #FFF9C4; border: 1px solid #9E9E9E; }");
     auto* right = new QVBoxLayout(right_panel);
-    right->setContentsMargins(8, 8, 8, 8);  // room for the card's shadow
+    // The card fills the panel; the band left around it is just the room its
+    // shadow needs to show (more below, where the shadow falls).
+    right->setContentsMargins(2, 1, 2, 4);
     right->addWidget(detail_card);
     right_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     main_area->addWidget(right_panel, 2);

@@ -17,6 +17,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QWidget;
+class WrapLabel;
 
 class MainView {
 public:
@@ -104,13 +105,13 @@ private:
     // The eight controls of the details panel, made once with detail_column
     // and refilled at every selection.
     struct Details {
-        QLabel* name = nullptr;
-        QLabel* login_name = nullptr;
-        QLabel* password = nullptr;
-        QLabel* created_at = nullptr;
-        QLabel* updated_at = nullptr;
-        QLabel* comment_label = nullptr;
-        QLabel* comment = nullptr;
+        WrapLabel* name = nullptr;
+        WrapLabel* login_name = nullptr;
+        WrapLabel* password = nullptr;
+        WrapLabel* created_at = nullptr;
+        WrapLabel* updated_at = nullptr;
+        WrapLabel* comment_label = nullptr;
+        WrapLabel* comment = nullptr;
     } details_;
     // Holds the shared controls until a layout places them; deletes those
     // that no layout placed.

@@ -54,7 +54,8 @@ const QHash<QString, QColor>& named_colors() {
                 t.insert(QStringLiteral("%1_%2").arg(s.name).arg(shade_names[i]), QColor::fromRgb(s.shades[i]));
         }
         // Material 3 baseline colour scheme (light).
-        t.insert("PRIMARY", QColor(0x67, 0x50, 0xA4));
+        // The primary colour is the blue of a blue-seeded scheme.
+        t.insert("PRIMARY", QColor(0x00, 0x61, 0xA4));
         t.insert("ON_PRIMARY", QColor(0xFF, 0xFF, 0xFF));
         t.insert("SURFACE", QColor(0xFE, 0xF7, 0xFF));
         t.insert("ON_SURFACE", QColor(0x1D, 0x1B, 0x20));

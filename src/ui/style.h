@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QStringList>
 #include <QFont>
 #include <QFrame>
 #include <QIcon>
@@ -24,9 +25,23 @@ namespace style {
 // TEAL, INDIGO, PURPLE (plain name = shade 500, e.g. "BLUE"; with a shade, e.g.
 // "BLUE_GREY_50", "BLUE_600") and the Material 3 baseline scheme roles
 // ("PRIMARY", "ON_PRIMARY", "SURFACE", "ON_SURFACE", "ON_SURFACE_VARIANT",
-// "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH").
-// Case-insensitive. Throws std::invalid_argument for an unknown name.
+// "OUTLINE", "OUTLINE_VARIANT", "ERROR", "SURFACE_CONTAINER_HIGH"), except that
+// "PRIMARY" is the blue of a blue-seeded scheme (#0061A4): focused fields,
+// ticked check boxes, text buttons. Case-insensitive. Throws std::invalid_argument for an unknown name.
 QColor color(std::string_view name);
+
+// Installs the program's look on the application, once, before any window is
+// made: the Material check box (18 px, outlined, filled with the primary blue
+// and a white tick when checked), the outlined drop-down, dark rounded
+// tooltips and thin scroll bars without arrow buttons. Every QCheckBox,
+// QComboBox, tooltip and scroll bar of the program gets it.
+void install_app_style();
+
+// The font families of text the views draw monospaced: a monospace family
+// whose CJK glyphs are exactly two cells wide comes first, so that padded
+// labels line up in every language; then `platform_family` ("Consolas",
+// "monospace") and the generic monospace.
+QStringList monospace_families(const QString& platform_family);
 
 // The colour at the given opacity (0..1).
 QColor with_opacity(double opacity, const QColor& color);

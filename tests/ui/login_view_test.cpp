@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QChildEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,6 +16,7 @@
 
 #include <memory>
 
+#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "login_view.h"
@@ -76,9 +79,12 @@ TEST_F(LoginFixture, ScreenShowsCardHeadingMaskedFieldAndButton) {
     EXPECT_EQ(heading->font().pixelSize(), 22);
 
     ASSERT_TRUE(field());
-    EXPECT_EQ(field()->placeholderText(), "Master Password");
+    auto* labelled = page->findChild<TextField*>("password_field");
+    ASSERT_TRUE(labelled);
+    EXPECT_EQ(labelled->label(), "Master Password");
+    EXPECT_EQ(labelled->line_edit(), field());
     EXPECT_EQ(field()->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(field()->width(), 280);
+    EXPECT_EQ(labelled->width(), 280);
     EXPECT_EQ(page->focusWidget(), field());
 
     auto* reveal = field()->findChild<QAction*>("reveal");
@@ -172,6 +178,52 @@ TEST_F(LoginFixture, WrongPasswordShowsStoreMessageKeepsTextAndRetrySucceeds) {
     QTest::mouseClick(button(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
     EXPECT_EQ(page->size(), QSize(800, 600));
+}
+
+// After a failed attempt, started with a click that took the focus to the
+// button, the next keys reach the field again: the old text is kept, selected,
+// and typing replaces it.
+TEST_F(LoginFixture, AfterAFailureTheKeysGoToTheFieldAndEnterSubmitsTheNewText) {
+    make_store("right");
+    start("windows");
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    ASSERT_EQ(QApplication::focusWidget(), field());
+
+    QTest::keyClicks(QApplication::focusWidget(), "wrong");
+    QTest::mouseClick(button(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), button());
+    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+    EXPECT_EQ(QApplication::focusWidget(), field());
+    EXPECT_EQ(field()->text(), "wrong");
+
+    QTest::keyClicks(QApplication::focusWidget(), "right");
+    EXPECT_EQ(field()->text(), "right");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+}
+
+// Tab moves from the field to the button, which shows a focus ring and logs in
+// on Enter, Return or Space.
+TEST_F(LoginFixture, TabToTheButtonAndItsKeysLogIn) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QTest::toString(key));
+        QTemporaryDir dir;
+        tmp.swap(dir);
+        start("windows");
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        const QImage unfocused = button()->grab().toImage();
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button());
+        EXPECT_NE(button()->grab().toImage(), unfocused);  // the ring
+
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+        tmp.swap(dir);
+        page.reset();
+    }
 }
 
 TEST_F(LoginFixture, SubmissionsWhileAnAttemptRunsAreDropped) {

@@ -9,6 +9,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QtMath>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "account_list.h"
+#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "main_view.h"
@@ -159,14 +163,15 @@ TEST_F(MainViewTest, DetailsLookAsSpecifiedPerPlatform) {
         for (const char* name : {"detail_login_name", "detail_password", "detail_created_at",
                                  "detail_updated_at", "detail_comment_label"}) {
             auto* label = w.find<QLabel>(name);
-            EXPECT_EQ(label->font().family(), mono) << name;
+            // The platform's monospace family, after one whose CJK glyphs are two cells wide.
+            EXPECT_TRUE(label->font().families().contains(mono)) << name;
             EXPECT_EQ(label->font().pixelSize(), 15) << name;
             EXPECT_EQ(bool(label->textInteractionFlags() & Qt::TextSelectableByMouse),
                       std::string(name) != "detail_comment_label")
                 << name;
         }
         for (const char* name : {"detail_name", "detail_comment"})
-            EXPECT_NE(w.find<QLabel>(name)->font().family(), mono) << name;
+            EXPECT_FALSE(w.find<QLabel>(name)->font().families().contains(mono)) << name;
         EXPECT_TRUE(w.find<QLabel>("detail_name")->font().bold());
         EXPECT_EQ(w.find<QLabel>("detail_name")->font().pixelSize(), 22);
         EXPECT_TRUE(w.find<QLabel>("detail_comment")->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -175,6 +180,78 @@ TEST_F(MainViewTest, DetailsLookAsSpecifiedPerPlatform) {
         EXPECT_EQ(password->palette().color(QPalette::WindowText), style::color("BLUE_700"));
         EXPECT_NE(w.find<QLabel>("detail_login_name")->palette().color(QPalette::WindowText),
                   style::color("BLUE_700"));
+    }
+}
+
+// A value without blanks, wider than the panel, is shown whole: it wraps
+// inside the word, and no line reaches past the card.
+TEST_F(MainViewTest, LongValuesWithoutBlanksAreReadableWholeAt800x600) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    ASSERT_EQ(w.page.size(), QSize(800, 600));
+    auto repeat = [](const std::string& piece, size_t n) {
+        std::string s;
+        while (s.size() < n) s += piece;
+        return s.substr(0, n);
+    };
+    AccountRow row_ = row("x");
+    row_.acc_name = repeat("AccountName", 80);
+    row_.login_name = repeat("login.name@", 120);
+    row_.password = repeat("Pw0!x$Z9", 200);
+    view.accounts = {row_};
+    view.list_select(0);
+    QCoreApplication::processEvents();
+
+    auto* card = w.find<QWidget>("detail_card");
+    struct Line {
+        const char* name;
+        std::string value;
+    };
+    for (const Line& l : {Line{"detail_name", row_.acc_name}, Line{"detail_login_name", row_.login_name},
+                          Line{"detail_password", row_.password}}) {
+        SCOPED_TRACE(l.name);
+        auto* label = w.find<WrapLabel>(l.name);
+        ASSERT_TRUE(label);
+        QTextEdit* shown = label->view();
+        EXPECT_TRUE(shown->toPlainText().endsWith(QString::fromStdString(l.value)));
+        EXPECT_GT(label->line_count(), 1);
+        // Every line fits the shown width, and every line is inside the label...
+        EXPECT_LE(shown->document()->size().width(), shown->viewport()->width());
+        EXPECT_GE(shown->viewport()->height(), qCeil(shown->document()->size().height()));
+        EXPECT_EQ(shown->visibleRegion().boundingRect(), shown->rect());
+        // ...and the label inside the card.
+        const QRect on_card(label->mapTo(card, QPoint()), label->size());
+        EXPECT_TRUE(card->rect().contains(on_card));
+    }
+    auto* password = w.find<WrapLabel>("detail_password");
+    EXPECT_TRUE(password->view()->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+// The padded labels end in one column, so the values start at one x position.
+TEST_F(MainViewTest, LabelLinesStartTheirValuesInOneColumn) {
+    struct Case {
+        const char* lang;
+        std::vector<const char*> lines;  // French has no texts for the two time labels
+    };
+    const std::vector<const char*> all = {"detail_login_name", "detail_password", "detail_created_at",
+                                          "detail_updated_at", "detail_comment_label"};
+    for (const Case& c : {Case{"en", all}, Case{"zh", all},
+                          Case{"fr", {"detail_login_name", "detail_password", "detail_comment_label"}}}) {
+        SCOPED_TRACE(c.lang);
+        Language lang(c.lang);
+        Window w("windows");
+        w.open(db());
+        std::vector<int> starts;
+        for (const char* name : c.lines) {
+            auto* label = w.find<WrapLabel>(name);
+            ASSERT_TRUE(label) << name;
+            const int value_at = label->text().indexOf(": ") + 2;
+            ASSERT_GT(value_at, 2) << name;
+            QTextCursor cursor(label->view()->document());
+            cursor.setPosition(value_at);
+            starts.push_back(label->view()->cursorRect(cursor).left() + label->view()->mapTo(&w.page, QPoint()).x());
+        }
+        for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i], starts[0], 1) << c.lines[i];
     }
 }
 

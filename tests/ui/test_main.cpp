@@ -4,9 +4,12 @@
 
 #include <QApplication>
 
+#include "style.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    style::install_app_style();  // the look the program runs with
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,334 @@
+// The shared form controls as a person meets them: the labelled text field
+// (label inside while empty, on the border once filled or focused; typing,
+// Enter, the reveal control, multi-line growth), the check box (click, Space,
+// its Material look) and the drop-down; the wrapping label.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "controls.h"
+#include "style.h"
+
+namespace {
+
+// A window holding one control, shown and active so that focus is real.
+struct Host {
+    QWidget window;
+    QVBoxLayout* column = new QVBoxLayout(&window);
+    Host() {
+        window.setStyleSheet("background: white;");
+        window.resize(360, 240);
+    }
+    template <class W>
+    W* add(W* widget) {
+        column->addWidget(widget, 0, Qt::AlignTop | Qt::AlignLeft);
+        return widget;
+    }
+    void show() {
+        column->addStretch(1);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+// Pixels that differ between two pictures of the same size, inside `area`.
+int differing(const QImage& a, const QImage& b, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+    return n;
+}
+
+// Pixels near a colour inside `area`.
+int pixels_like(const QImage& image, const QColor& c, const QRect& area) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - c.red()) < 24 && std::abs(p.green() - c.green()) < 24 &&
+                std::abs(p.blue() - c.blue()) < 24)
+                ++n;
+        }
+    return n;
+}
+
+QImage picture(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace
+
+// Where the label shows, compared with the same field whose label is blank:
+// inside the field while empty and unfocused, on the upper border once the
+// field holds text or has the focus.
+TEST(TextFieldLook, LabelInsideWhileEmptyAndOnTheBorderOtherwise) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool focused;
+        bool label_on_border;
+    };
+    const Case cases[] = {
+        {"empty", "", false, false},
+        {"filled", "secret", false, true},
+        {"focused while empty", "", true, true},
+        {"filled and focused", "secret", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        auto* field = host.add(new TextField("Master Password"));
+        auto* blank = host.add(new TextField(" "));  // same geometry, no visible label
+        for (TextField* f : {field, blank}) {
+            f->set_width(280);
+            f->set_password(true, true);
+            f->set_text(c.text);
+        }
+        host.show();
+        ASSERT_EQ(field->size(), blank->size());
+        // Both take the focus in turn, so each picture shows the focused look.
+        auto shot = [&](TextField* f) {
+            if (c.focused) f->editor()->setFocus();
+            else host.window.setFocus();
+            QCoreApplication::processEvents();
+            return picture(f);
+        };
+        const QImage with_label = shot(field);
+        const QImage without = shot(blank);
+        const int top = 8;  // half the 16 px label: the border's line
+        const QRect border_band(0, 0, field->width(), top + 5);
+        const QRect inside(0, top + 11, field->width() - 40, field->height() - top - 13);  // not the reveal icon
+        EXPECT_EQ(differing(with_label, without, border_band) > 20, c.label_on_border);
+        EXPECT_EQ(differing(with_label, without, inside) > 20, !c.label_on_border);
+    }
+}
+
+TEST(TextFieldLook, FocusedOutlineTakesTheFocusColour) {
+    Host host;
+    auto* field = host.add(new TextField("Name"));
+    auto* other = host.add(new TextField("Other"));
+    field->set_width(200);
+    host.show();
+    other->editor()->setFocus();
+    QCoreApplication::processEvents();
+    const QRect left_edge(0, 12, 3, field->height() - 16);
+    EXPECT_EQ(pixels_like(picture(field), style::color("PRIMARY"), left_edge), 0);
+    field->editor()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_GT(pixels_like(picture(field), style::color("PRIMARY"), left_edge), 20);
+}
+
+TEST(TextFieldInput, TypingEditsEnterSubmitsAndSetTextIsSilent) {
+    Host host;
+    auto* field = host.add(new TextField("Name"));
+    field->setObjectName("name");
+    host.show();
+    EXPECT_EQ(field->line_edit()->objectName(), "name_edit");
+    QSignalSpy edited(field, &TextField::text_edited);
+    QSignalSpy submitted(field, &TextField::submitted);
+
+    field->editor()->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "hello you");
+    EXPECT_EQ(field->text(), "hello you");
+    EXPECT_EQ(edited.count(), 9);
+    EXPECT_EQ(edited.last().at(0).toString(), "hello you");
+    EXPECT_EQ(submitted.count(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(submitted.count(), 2);
+    EXPECT_EQ(field->text(), "hello you");  // submitting keeps the text
+
+    field->set_text("set by the program");
+    EXPECT_EQ(field->text(), "set by the program");
+    EXPECT_EQ(edited.count(), 9);
+}
+
+TEST(TextFieldInput, RevealShowsAndMasksThePasswordAgain) {
+    Host host;
+    auto* field = host.add(new TextField("Password"));
+    field->set_password(true, /*can_reveal=*/true);
+    field->set_width(240);
+    auto* plain = host.add(new TextField("Password"));
+    plain->set_password(true);  // masked, without the control
+    host.show();
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "s3cret");
+
+    EXPECT_TRUE(plain->line_edit()->findChildren<QToolButton*>().isEmpty());
+    const auto buttons = field->line_edit()->findChildren<QToolButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    QToolButton* reveal = buttons.first();
+    EXPECT_TRUE(reveal->isVisible());
+    EXPECT_EQ(field->line_edit()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(field->revealed());
+
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    EXPECT_TRUE(field->revealed());
+    EXPECT_EQ(field->line_edit()->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(field->line_edit()->displayText(), "s3cret");
+    QTest::mouseClick(reveal, Qt::LeftButton);
+    EXPECT_FALSE(field->revealed());
+    EXPECT_NE(field->line_edit()->displayText(), "s3cret");
+    EXPECT_EQ(field->text(), "s3cret");
+}
+
+TEST(TextFieldInput, MultiLineFieldGrowsWithItsTextUpToItsLimit) {
+    Host host;
+    auto* field = host.add(new TextField("Comment"));
+    field->set_width(300);
+    field->set_multiline(true, /*min_lines=*/2, /*max_lines=*/5);
+    auto* single = host.add(new TextField("Single"));
+    host.show();
+    ASSERT_TRUE(field->text_edit());
+    EXPECT_FALSE(field->line_edit());
+    QSignalSpy submitted(field, &TextField::submitted);
+
+    const int two_lines = field->height();
+    EXPECT_GT(two_lines, single->height());
+    field->editor()->setFocus();
+    QTest::keyClicks(field->editor(), "one");
+    EXPECT_EQ(field->height(), two_lines);  // min_lines keeps room for two
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QTest::keyClicks(field->editor(), "two");
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QTest::keyClicks(field->editor(), "three");
+    EXPECT_EQ(field->text(), "one\ntwo\nthree");
+    EXPECT_EQ(submitted.count(), 0);  // Enter breaks the line
+    const int three_lines = field->height();
+    EXPECT_GT(three_lines, two_lines);
+
+    // A line longer than the field wraps and grows it too.
+    field->set_text("short");
+    const int one_line = field->height();
+    field->set_text(QString(200, 'x'));
+    EXPECT_GT(field->height(), one_line);
+
+    // Past five lines the field stops growing and scrolls.
+    QString many;
+    for (int i = 0; i < 12; ++i) many += QString("line %1\n").arg(i);
+    field->set_text(many);
+    QCoreApplication::processEvents();
+    const int capped = field->height();
+    field->set_text(many + many);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(field->height(), capped);
+    EXPECT_GT(field->text_edit()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(CheckBox, ClickAndSpaceToggleItAndItDrawsTheMaterialBox) {
+    Host host;
+    QCheckBox* box = host.add(check_box("Remember"));
+    QCheckBox* multi = host.add(check_box("first line\nsecond line\nthird line", true));
+    host.show();
+    EXPECT_EQ(box->text(), "Remember");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_TRUE(multi->isChecked());
+    QSignalSpy toggled(box, &QCheckBox::toggled);
+
+    // The indicator's room holds the 18 px square.
+    auto indicator_room = [](QCheckBox* b) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        return b->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, b);
+    };
+    const QRect indicator = indicator_room(box);
+    EXPECT_GE(indicator.width(), 18);
+    EXPECT_GE(indicator.height(), 18);
+    // A click on the label toggles it as well as one on the box.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    EXPECT_TRUE(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+    EXPECT_FALSE(box->isChecked());
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(toggled.count(), 3);
+
+    // Checked: a primary-blue square with a white tick; cleared: no blue at all.
+    auto square = [&](QCheckBox* b) {
+        const QRect room = indicator_room(b);
+        return QRect(room.center().x() - 8, room.center().y() - 8, 17, 17);
+    };
+    host.window.setFocus();
+    QCoreApplication::processEvents();
+    QImage on = picture(box);
+    EXPECT_GT(pixels_like(on, style::color("PRIMARY"), square(box)), 150);
+    EXPECT_GT(pixels_like(on, style::color("WHITE"), square(box)), 10);
+    box->setChecked(false);
+    QImage off = picture(box);
+    EXPECT_EQ(pixels_like(off, style::color("PRIMARY"), square(box)), 0);
+    EXPECT_GT(pixels_like(off, style::color("ON_SURFACE_VARIANT"), square(box)), 30);  // the outline
+
+    // A three-line label stands whole beside the box.
+    const QFontMetrics fm(multi->font());
+    EXPECT_GE(multi->height(), 3 * fm.height());
+    EXPECT_GE(multi->width(), fm.horizontalAdvance("second line") + 18);
+}
+
+TEST(DropdownControl, KeysValuesAndChoosingByKeyboard) {
+    Host host;
+    auto* dropdown = host.add(new Dropdown("Language"));
+    dropdown->set_options({{"en", "English"}, {"zh", "中文"}, {"fr", "Français"}});
+    auto* unlabelled = host.add(new Dropdown);
+    unlabelled->set_options(QStringList{"UTC", "Asia/Shanghai"});
+    host.show();
+    QSignalSpy changed(dropdown, &Dropdown::value_changed);
+
+    EXPECT_EQ(dropdown->value(), "");
+    dropdown->set_value("zh");
+    EXPECT_EQ(dropdown->value(), "zh");
+    EXPECT_EQ(dropdown->currentText(), "中文");
+    EXPECT_EQ(changed.count(), 0);
+    dropdown->setFocus();
+    QTest::keyClick(dropdown, Qt::Key_Down);
+    EXPECT_EQ(dropdown->value(), "fr");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toString(), "fr");
+    unlabelled->set_value("Asia/Shanghai");
+    EXPECT_EQ(unlabelled->currentText(), "Asia/Shanghai");
+    // The label needs room above the outline; a drop-down without one does not.
+    EXPECT_GT(dropdown->sizeHint().height(), unlabelled->sizeHint().height());
+}
+
+// Long values wrap inside words; their text stays as given and selectable.
+TEST(WrapLabelText, LongWordsWrapWithinTheWidthAndStaySelectable) {
+    Host host;
+    auto* label = host.add(new WrapLabel);
+    label->setObjectName("value");
+    label->setFixedWidth(200);
+    host.show();
+    const QString word(120, QChar('w'));
+    label->set_text("Login Name: " + word);
+    label->set_selectable(true);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(label->text(), "Login Name: " + word);
+    QTextEdit* view = label->view();
+    ASSERT_EQ(view, host.window.findChild<QTextEdit*>("value_view"));
+    EXPECT_GT(label->line_count(), 3);
+    EXPECT_LE(view->document()->size().width(), view->viewport()->width());
+    EXPECT_GE(label->height(), qCeil(view->document()->size().height()));
+    EXPECT_TRUE(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view->textCursor().selectedText(), label->text());
+
+    // Text given through QLabel::setText shows as well.
+    label->setText("short");
+    QCoreApplication::processEvents();
+    label->repaint();
+    EXPECT_EQ(view->toPlainText(), "short");
+    EXPECT_EQ(label->line_count(), 1);
+}
