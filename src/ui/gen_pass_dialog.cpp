@@ -65,6 +65,29 @@ protected:
     }
 };
 
+// The dialog's content: 600 wide and as tall as its column where the window
+// has room for it, smaller where it has not; the column then scrolls.
+class GenPassContent : public QFrame {
+public:
+    explicit GenPassContent(QWidget* column) : column_(column) {}
+    QSize sizeHint() const override {
+        const QMargins m = layout()->contentsMargins();
+        return {600, column_->sizeHint().height() + m.top() + m.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+private:
+    QWidget* column_;
+};
+
+// The scrolling column. Where the window is narrower than its controls, it
+// takes the width it is given and cuts what does not fit, so that no control
+// pushes the ones beside it (Generate, Copy) out of sight.
+class GenPassColumn : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+};
+
 // The controls that the dialog's handlers share, for one opening.
 struct GenPass {
     MainView& view;
@@ -146,9 +169,10 @@ void MainView::_gen_pass() {
     };
 
     // The content: a 600 wide container with padding 20 around a scrolling column.
-    auto* container = new QFrame;
+    auto* column_box = new GenPassColumn;
+    auto* container = new GenPassContent(column_box);
     container->setObjectName("gen_pass_content");
-    container->setFixedWidth(600);
+    container->setMaximumWidth(600);
     auto* padding = new QVBoxLayout(container);
     padding->setContentsMargins(20, 20, 20, 20);
     auto* scroll = new QScrollArea(container);
@@ -157,7 +181,6 @@ void MainView::_gen_pass() {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     padding->addWidget(scroll);
-    auto* column_box = new QWidget;
     auto* column = new QVBoxLayout(column_box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -221,6 +244,7 @@ void MainView::_gen_pass() {
     gen->preset_dropdown = new Dropdown({}, column_box);
     gen->preset_dropdown->setObjectName("preset_dropdown");
     gen->preset_dropdown->set_width(400);
+    gen->preset_dropdown->setMinimumWidth(0);  // narrower only in a narrower window
     QStringList preset_names;
     for (const Preset& p : PRESETS) preset_names << QString::fromUtf8(p.name);
     gen->preset_dropdown->set_options(preset_names);
@@ -237,6 +261,7 @@ void MainView::_gen_pass() {
     gen->symbols_field = new TextField({}, column_box);
     gen->symbols_field->setObjectName("symbols_field");
     gen->symbols_field->set_width(400);
+    gen->symbols_field->setMinimumWidth(0);
     gen->symbols_field->set_text(DEFAULT_SYMBOLS);
     column->addWidget(gen->symbols_field);
 
