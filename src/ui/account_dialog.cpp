@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -189,19 +188,8 @@ struct AccountTexts {
     std::string acc_name, login_name, password, comment;
 };
 
-// A field's text exactly as it holds it. A multi-line editor's plain text
-// turns no-break spaces into blanks and line separators into line breaks,
-// which would rewrite a stored comment that the user never touched.
-QString exact_text(const TextField* f) {
-    const QPlainTextEdit* edit = f->text_edit();
-    if (!edit) return f->text();
-    QString text = edit->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
-}
-
 AccountTexts trimmed_texts(const AccountDialog& d) {
-    auto trimmed = [](const TextField* f) { return exact_text(f).trimmed().toStdString(); };
+    auto trimmed = [](const TextField* f) { return f->text().trimmed().toStdString(); };
     return {trimmed(d.acc_name_field), trimmed(d.login_name_field), trimmed(d.password_field),
             trimmed(d.comment_field)};
 }

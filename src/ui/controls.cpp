@@ -59,7 +59,16 @@ TextField::TextField(const QString& label, QWidget* parent) : QWidget(parent), d
 
 TextField::~TextField() { delete d; }
 
-QString TextField::text() const { return d->line ? d->line->text() : d->multi->toPlainText(); }
+// A multi-line editor's text exactly as it holds it: its plain text would turn
+// no-break spaces into blanks and line separators into line breaks, rewriting
+// a stored text the user never touched.
+static QString exact_text(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+QString TextField::text() const { return d->line ? d->line->text() : exact_text(d->multi); }
 
 void TextField::set_text(const QString& text) {
     if (d->line) {
@@ -128,7 +137,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         connect(d->multi, &QPlainTextEdit::textChanged, this, [this] {
             resizeEvent(nullptr);
             update();
-            emit text_edited(d->multi->toPlainText());
+            emit text_edited(exact_text(d->multi));
         });
         editor = d->multi;
     } else {
