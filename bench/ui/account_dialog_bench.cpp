@@ -17,39 +17,11 @@
 #include "db_service.h"
 #include "main_view.h"
 #include "page.h"
+#include "ui_bench_support.h"
 
 namespace {
 
-// A store with `count` accounts for the whole run (filled once per size).
-DatabaseService& store_with(int count) {
-    struct Store {
-        QTemporaryDir dir{QDir::tempPath() + "/lockfolio-bench-XXXXXX"};
-        std::unique_ptr<DatabaseService> db;
-    };
-    static std::map<int, std::unique_ptr<Store>> stores;
-    auto& slot = stores[count];
-    if (!slot) {
-        slot = std::make_unique<Store>();
-        slot->db = std::make_unique<DatabaseService>(slot->dir.path().toStdString());
-        if (!slot->db->open_or_init("bench").success) throw std::runtime_error("store did not open");
-        for (const auto& row : slot->db->get_accounts(false)) slot->db->delete_account(row.acc_name);
-        for (int i = 0; i < count; ++i) {
-            const std::string n = std::to_string(i);
-            slot->db->add_account("Account " + n, "user" + n + "@example.com", "pw-" + n,
-                                  "A comment for account " + n + ".");
-        }
-    }
-    return *slot->db;
-}
-
-struct Window {
-    Page page{"windows"};
-    Window() {
-        page.resize(800, 600);
-        page.show();
-        QApplication::processEvents();
-    }
-};
+using namespace ui_bench;
 
 // Fills the dialog's fields (the name only when given) and clicks Save.
 void fill_and_save(Page& page, const QString& name = {}) {
@@ -95,13 +67,3 @@ void BM_Edit(benchmark::State& state) {
 BENCHMARK(BM_Edit)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -24,48 +24,11 @@
 #include "db_service.h"
 #include "main_view.h"
 #include "page.h"
+#include "ui_bench_support.h"
 
 namespace {
 
-// A store with `count` accounts "Account 0" ... kept for the whole run, filled
-// with one plain import (every field encrypted, one transaction).
-DatabaseService& store_with(int count) {
-    struct Store {
-        QTemporaryDir dir{QDir::tempPath() + "/lockfolio-bench-XXXXXX"};
-        std::unique_ptr<DatabaseService> db;
-    };
-    static std::map<int, std::unique_ptr<Store>> stores;
-    auto& slot = stores[count];
-    if (!slot) {
-        slot = std::make_unique<Store>();
-        slot->db = std::make_unique<DatabaseService>(slot->dir.path().toStdString());
-        if (!slot->db->open_or_init("bench").success) throw std::runtime_error("store did not open");
-        const QString csv = slot->dir.filePath("seed.csv");
-        QFile file(csv);
-        if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("seed file not written");
-        file.write("acc_name,login_name,password,comment,created_at,updated_at\r\n");
-        for (int i = 0; i < count; ++i) {
-            const QByteArray n = QByteArray::number(i);
-            file.write("Account " + n + ",user" + n + "@example.com,pw-" + n + ",A comment for account " + n +
-                       ".,2025-12-17 05:09:35,\r\n");
-        }
-        file.close();
-        slot->db->update_sys_config("IMPORT_FILE", std::nullopt, csv.toStdString());
-        if (!slot->db->import_csv(false).success) throw std::runtime_error("store not filled");
-    }
-    return *slot->db;
-}
-
-struct Window {
-    Page page{"windows"};
-    MainView* view = nullptr;
-    explicit Window(DatabaseService& db) {
-        page.resize(800, 600);
-        page.show();
-        view = &page.emplace_view<MainView>(page, db);
-        QApplication::processEvents();
-    }
-};
+using ui_bench::store_with;
 
 void type_key(QWidget* field, Qt::Key key, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
@@ -79,8 +42,8 @@ void type_key(QWidget* field, Qt::Key key, const QString& text) {
 // 1: "a" (keeps them all, the most lines to remake).
 void BM_FilterKeystroke(benchmark::State& state) {
     DatabaseService& db = store_with(static_cast<int>(state.range(0)));
-    Window w(db);
-    MainView& view = *w.view;
+    ui_bench::Window w;
+    MainView& view = w.open(db);
     const std::vector<AccountRow> all = view.accounts;
     view.filter_checkbox->click();  // on, with an empty text: nothing narrows yet
     const bool keeps_all = state.range(1) == 1;
@@ -109,8 +72,8 @@ BENCHMARK(BM_FilterKeystroke)->Args({10000, 0})->Args({10000, 1})->Unit(benchmar
 // details remade, repaint.
 void BM_ShowAll(benchmark::State& state) {
     DatabaseService& db = store_with(static_cast<int>(state.range(0)));
-    Window w(db);
-    MainView& view = *w.view;
+    ui_bench::Window w;
+    MainView& view = w.open(db);
     for (auto _ : state) {
         state.PauseTiming();
         view.filter_checkbox->click();
@@ -141,8 +104,8 @@ BENCHMARK(BM_StoreReadDecrypted)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_ShowAllWithoutStoreRead(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     DatabaseService& db = store_with(static_cast<int>(state.range(0)));
-    Window w(db);
-    MainView& view = *w.view;
+    ui_bench::Window w;
+    MainView& view = w.open(db);
     for (auto _ : state) {
         view.filter_checkbox->click();
         view.filter_text_field->setText("7");
@@ -162,13 +125,3 @@ void BM_ShowAllWithoutStoreRead(benchmark::State& state) {
 BENCHMARK(BM_ShowAllWithoutStoreRead)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -34,5 +34,3 @@ void BM_DrawManyFromThreeCharacters(benchmark::State& state) {
 BENCHMARK(BM_DrawManyFromThreeCharacters);
 
 }  // namespace
-
-BENCHMARK_MAIN();
