@@ -207,6 +207,23 @@ std::string utc_now() {
     return date::format("%Y-%m-%d %H:%M:%S", std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
 }
 
+// Runs one store call of a command. True when the store stored the change;
+// otherwise the failure has been shown: the translated failure text with the
+// store's message, or the error's own text when the call threw instead of
+// answering (nothing was stored then either).
+template <class Call>
+bool store_answered_success(MainView& view, const char* failed_key, Call call) {
+    OpResult result;
+    try {
+        result = call();
+    } catch (const std::exception& e) {
+        view._show_msg(e.what());
+        return false;
+    }
+    if (!result.success) view._show_msg(Config::tr(failed_key) + " " + result.message);
+    return result.success;
+}
+
 void open_dialog(Page& page, Dialog* dlg) {
     page.set_dialog(dlg);
     page.open(dlg);
@@ -228,16 +245,9 @@ void MainView::add_account() {
             _show_msg(Config::tr(key));
             return;
         }
-        OpResult result;
-        try {
-            result = db.add_account(t.acc_name, t.login_name, t.password, t.comment);
-        } catch (const std::exception& e) {  // not an answer: nothing was stored
-            _show_msg(e.what());
-            close_dlg();
-            return;
-        }
-        if (!result.success) {
-            _show_msg(Config::tr(ADD_KEYS.failed_error) + " " + result.message);
+        if (!store_answered_success(*this, ADD_KEYS.failed_error, [&] {
+                return db.add_account(t.acc_name, t.login_name, t.password, t.comment);
+            })) {
             close_dlg();
             return;
         }
@@ -281,16 +291,9 @@ void MainView::edit_account() {
             _show_msg(Config::tr(key));
             return;
         }
-        OpResult result;
-        try {
-            result = db.update_account(stored_name, t.login_name, t.password, t.comment);
-        } catch (const std::exception& e) {  // not an answer: nothing was changed
-            _show_msg(e.what());
-            close_dlg();
-            return;
-        }
-        if (!result.success) {
-            _show_msg(Config::tr(EDIT_KEYS.failed_error) + " " + result.message);
+        if (!store_answered_success(*this, EDIT_KEYS.failed_error, [&] {
+                return db.update_account(stored_name, t.login_name, t.password, t.comment);
+            })) {
             close_dlg();
             return;
         }
@@ -314,17 +317,8 @@ void MainView::delete_account() {
         return;
     }
     const std::string acc_name = accounts[static_cast<size_t>(selected_index)].acc_name;
-    OpResult result;
-    try {
-        result = db.delete_account(acc_name);
-    } catch (const std::exception& e) {  // not an answer: the list stays as it is
-        _show_msg(e.what());
+    if (!store_answered_success(*this, "MainView.delete_account.msg2", [&] { return db.delete_account(acc_name); }))
         return;
-    }
-    if (!result.success) {
-        _show_msg(Config::tr("MainView.delete_account.msg2") + " " + result.message);
-        return;
-    }
     accounts.erase(accounts.begin() + selected_index);
     list_select(selected_index - 1);
 }
