@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +17,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QWheelEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -343,6 +345,34 @@ void Dropdown::set_label_size(int pixel_size) {
 }
 
 void Dropdown::set_width(int width) { setFixedWidth(width); }
+
+void Dropdown::wheelEvent(QWheelEvent* event) {
+    event->ignore();  // the page or the dialog around it scrolls instead
+}
+
+void Dropdown::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        showPopup();
+        return;
+    default:
+        break;
+    }
+    // Typing on a closed drop-down would choose the matching option.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() && !(event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
 
 int Dropdown::label_room() const { return label_.isEmpty() ? 0 : (label_size_ + 1) / 2; }
 

@@ -85,7 +85,10 @@ QCheckBox* check_box(const QString& label = {}, bool value = false, QWidget* par
 // A Material drop-down (outlined, a label inside it when given). Each option is
 // a key with the text shown for it; the key is the item's data (Qt::UserRole)
 // and value()/set_value() work by key. The list pops up at once and typing
-// while it is open jumps to the matching texts.
+// while it is open jumps to the matching texts. Only a choice made in the open
+// list changes the value: the wheel and the keys do not step through the
+// options of a closed drop-down (a step would count as a choice); the
+// arrow keys, Enter and Space open the list instead.
 class Dropdown : public QComboBox {
     Q_OBJECT
 public:
@@ -110,6 +113,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int label_room() const;  // room above the outline for the floating label

@@ -4,6 +4,7 @@
 // its Material look) and the drop-down; the wrapping label.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -291,7 +293,22 @@ TEST(DropdownControl, KeysValuesAndChoosingByKeyboard) {
     EXPECT_EQ(dropdown->currentText(), "中文");
     EXPECT_EQ(changed.count(), 0);
     dropdown->setFocus();
+    // A closed drop-down does not step through its options: the wheel and the
+    // typed letters change nothing, Down opens the list.
+    QWheelEvent wheel(QPointF(10, 10), dropdown->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(dropdown, &wheel);
+    QTest::keyClicks(dropdown, "E");
+    EXPECT_EQ(dropdown->value(), "zh");
+    EXPECT_EQ(changed.count(), 0);
     QTest::keyClick(dropdown, Qt::Key_Down);
+    ASSERT_TRUE(dropdown->view()->isVisible());
+    EXPECT_EQ(dropdown->value(), "zh");
+    EXPECT_EQ(changed.count(), 0);
+    // In the open list the keys choose.
+    QTest::keyClick(dropdown->view(), Qt::Key_Down);
+    QTest::keyClick(dropdown->view(), Qt::Key_Return);
+    EXPECT_FALSE(dropdown->view()->isVisible());
     EXPECT_EQ(dropdown->value(), "fr");
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.first().at(0).toString(), "fr");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <date/tz.h>
 
@@ -168,6 +170,20 @@ TEST_F(SettingsDialogTest, DropDownsWriteOnlyChangesAndTellThem) {
         MainView& view = w.open(db());
         Settings s(w, view);
         ASSERT_EQ(s.box(c.box)->value(), c.stored);
+
+        // The wheel, the arrow keys and typing on the closed box are no choice.
+        Dropdown* box = s.box(c.box);
+        box->setFocus();
+        QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QTest::keyClicks(box, "zA");
+        QTest::keyClick(box, Qt::Key_Down);
+        if (box->view()->isVisible()) QTest::keyClick(box->view(), Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->value(), c.stored);
+        EXPECT_EQ(w.page.snack_bar(), nullptr);
+        EXPECT_EQ(writes(db()), Writes{});
 
         s.choose(c.box, c.stored);  // the stored value again: nothing written, nothing told
         EXPECT_EQ(w.page.snack_bar(), nullptr);
