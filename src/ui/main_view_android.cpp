@@ -184,18 +184,7 @@ void MainView::build_ui_android() {
 
     // The filter controls get the desktop's properties and handlers, but the
     // phone shows no filter row: they stay off the page.
-    filter_checkbox->setChecked(false);
-    filter_checkbox->setFixedHeight(24);
-    QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
-                     [this](bool checked) { _on_filter_check(checked); });
-    QFont filter_font = filter_text_field->font();
-    filter_font.setPixelSize(12);
-    filter_text_field->setFont(filter_font);
-    filter_text_field->setFixedSize(150, 24);
-    filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);
-    filter_text_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QObject::connect(filter_text_field, &QLineEdit::textEdited, filter_text_field,
-                     [this](const QString& text) { _on_filter_input(text.toStdString()); });
+    setup_filter_controls();
 
     page.add(layout, 1);
 }

@@ -1,6 +1,8 @@
 #include "style.h"
 
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHash>
@@ -63,6 +65,7 @@ const QHash<QString, QColor>& named_colors() {
         t.insert("OUTLINE", QColor(0x79, 0x74, 0x7E));
         t.insert("OUTLINE_VARIANT", QColor(0xCA, 0xC4, 0xD0));
         t.insert("ERROR", QColor(0xB3, 0x26, 0x1E));
+        t.insert("SURFACE_CONTAINER_LOW", QColor(0xF7, 0xF2, 0xFA));
         t.insert("SURFACE_CONTAINER_HIGH", QColor(0xEC, 0xE6, 0xF0));
         return t;
     }();
@@ -151,6 +154,130 @@ QToolButton* icon_button(std::string_view name, const QString& tooltip, const QC
                                          "QToolButton:pressed { background: rgba(0, 0, 0, 36); }")
                               .arg(side / 2));
     return button;
+}
+
+namespace {
+// Room around the shape for its shadow, which falls mostly downwards.
+constexpr QMarginsF kElevatedRoom{1, 1, 1, 3};
+constexpr int kElevatedHeight = 40;  // of the shape
+constexpr int kElevatedTextSize = 14;
+}  // namespace
+
+ElevatedButton::ElevatedButton(const QString& text, const QIcon& icon, const ElevatedStyle& look, QWidget* parent)
+    : QPushButton(icon, text, parent), look_(look) {
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(true);  // Enter and Return click it while it has the focus
+    setAttribute(Qt::WA_Hover);
+    QFont f = font();
+    f.setPixelSize(kElevatedTextSize);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+    setIconSize(QSize(18, 18));
+}
+
+ElevatedButton::ElevatedButton(const QString& text, std::string_view icon_name, const ElevatedStyle& look,
+                               QWidget* parent)
+    : ElevatedButton(text, style::icon(icon_name, look.color, 18), look, parent) {}
+
+QRectF ElevatedButton::shape_rect() const {
+    return look_.shadow ? QRectF(rect()).marginsRemoved(kElevatedRoom) : QRectF(rect());
+}
+
+QSize ElevatedButton::outer_size(const QSize& shape) const {
+    if (!look_.shadow) return shape;
+    return shape + QSize(int(kElevatedRoom.left() + kElevatedRoom.right()), int(kElevatedRoom.top() + kElevatedRoom.bottom()));
+}
+
+qreal ElevatedButton::shape_radius() const {
+    const QRectF r = shape_rect();
+    return look_.radius < 0 ? std::min(r.height(), r.width()) / 2.0 : qreal(look_.radius);
+}
+
+QSize ElevatedButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const bool has_icon = !icon().isNull();
+    // Material's padding: 24 on each side, 16 on the icon's side.
+    int w = (has_icon ? 16 : 24) + 24 + fm.horizontalAdvance(text());
+    if (has_icon) w += iconSize().width() + 8;
+    const int h = std::max(kElevatedHeight, fm.height() + 8);
+    return outer_size(QSize(w, h));
+}
+
+QSize ElevatedButton::minimumSizeHint() const { return sizeHint(); }
+
+bool ElevatedButton::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        hovered_ = true;
+        update();
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        hovered_ = false;
+        update();
+        break;
+    default:
+        break;
+    }
+    return QPushButton::event(e);
+}
+
+void ElevatedButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool pressed = isDown();
+    const bool hovered = hovered_ && enabled;
+    const QRectF shape = shape_rect();
+    const qreal radius = shape_radius();
+
+    // The shadow: a few soft layers under the shape; a hovered button stands higher.
+    if (enabled && look_.shadow) {
+        const qreal lift = hovered && !pressed ? 1.5 : 1.0;
+        p.setPen(Qt::NoPen);
+        const struct { qreal grow, dy; double alpha; } layers[] = {
+            {1.0, 1.0 * lift, 0.06}, {0.5, 1.0 * lift, 0.10}, {0.0, 0.5 * lift, 0.16}};
+        for (const auto& l : layers) {
+            p.setBrush(with_opacity(l.alpha, QColor(0, 0, 0)));
+            p.drawRoundedRect(shape.adjusted(-l.grow, -l.grow + l.dy, l.grow, l.grow + l.dy), radius + l.grow,
+                              radius + l.grow);
+        }
+    }
+
+    // The surface, tinted with the content colour when hovered or pressed.
+    QColor bg = enabled ? look_.bgcolor : with_opacity(0.12, color("ON_SURFACE"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(shape, radius, radius);
+    if (enabled && look_.state_tint && (pressed || hovered)) {
+        p.setBrush(with_opacity(pressed ? 0.12 : 0.08, look_.color));
+        p.drawRoundedRect(shape, radius, radius);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(look_.focus_color, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(shape.adjusted(1, 1, -1, -1), std::max<qreal>(radius - 1, 0), std::max<qreal>(radius - 1, 0));
+    }
+
+    // Icon and text, centred together.
+    const QColor fg = enabled ? look_.color : with_opacity(0.38, color("ON_SURFACE"));
+    const QFontMetrics fm(font());
+    const bool has_icon = !icon().isNull();
+    const QSize is = iconSize();
+    const int text_w = fm.horizontalAdvance(text());
+    const int content_w = text_w + (has_icon ? is.width() + (text().isEmpty() ? 0 : 8) : 0);
+    qreal x = shape.center().x() - content_w / 2.0;
+    if (has_icon) {
+        const QRectF icon_rect(x, shape.center().y() - is.height() / 2.0, is.width(), is.height());
+        icon().paint(&p, icon_rect.toAlignedRect(), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        x += is.width() + 8;
+    }
+    if (!text().isEmpty()) {
+        p.setPen(fg);
+        p.setFont(font());
+        p.drawText(QRectF(x, shape.top(), text_w + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
 }
 
 QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
