@@ -269,7 +269,8 @@ void TextField::paintEvent(QPaintEvent*) {
         hole.addRect(gap);
         p.setClipPath(clip.subtracted(hole));
     }
-    p.setPen(QPen(focused && !d->read_only ? d->focus : d->border, focused && !d->read_only ? 2 : 1));
+    // A read-only field that has the keyboard shows it too (its text can be selected and copied).
+    p.setPen(QPen(focused ? d->focus : d->border, focused ? 2 : 1));
     p.drawPath(outline);
     p.restore();
 

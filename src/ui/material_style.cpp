@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -92,8 +93,11 @@ public:
             return;
         }
         case PE_FrameFocusRect:
-            // A check box shows its focus on the square itself.
-            if (qobject_cast<const QCheckBox*>(widget)) return;
+            // A check box shows its focus on the square itself, the buttons
+            // with a ring of their own.
+            if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) &&
+                                                              !qobject_cast<const QRadioButton*>(widget))
+                return;
             break;
         default:
             break;

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHash>
 #include <QLabel>
@@ -139,9 +140,30 @@ QLabel* icon_label(std::string_view name, const QColor& c, int size, QWidget* pa
     return label;
 }
 
+namespace {
+// Enter and Return click a focused tool button, as Space does.
+class EnterClicks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isEnabled()) {
+                    if (!key->isAutoRepeat()) button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+}  // namespace
+
 QToolButton* icon_button(std::string_view name, const QString& tooltip, const QColor& c, int icon_size,
                          QWidget* parent) {
     auto* button = new QToolButton(parent);
+    button->installEventFilter(new EnterClicks(button));
     button->setIcon(icon(name, c, icon_size));
     button->setIconSize(QSize(icon_size, icon_size));
     button->setToolTip(tooltip);
@@ -151,8 +173,10 @@ QToolButton* icon_button(std::string_view name, const QString& tooltip, const QC
     button->setFixedSize(side, side);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
                                          "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
-                                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }")
-                              .arg(side / 2));
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
+                                         "QToolButton:focus { border: 2px solid %2; background: %3; }")
+                              .arg(side / 2)
+                              .arg(css(color("PRIMARY")), css(with_opacity(0.10, color("PRIMARY")))));
     return button;
 }
 
@@ -283,12 +307,14 @@ void ElevatedButton::paintEvent(QPaintEvent*) {
 QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
+    button->setAutoDefault(true);  // Enter and Return click it while it has the focus, as Space does
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                          " border-radius: 20px; padding: 0 12px; font-weight: 500; }"
                                          "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }")
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:focus { border: 2px solid %1; }")
                               .arg(css(c), css(with_opacity(0.08, c)), css(with_opacity(0.12, c))));
     return button;
 }

@@ -60,7 +60,8 @@ QIcon icon(std::string_view name, const QColor& color = QColor(0, 0, 0), int siz
 // A label that shows one icon glyph.
 QLabel* icon_label(std::string_view name, const QColor& color, int size, QWidget* parent = nullptr);
 
-// A flat round button showing one icon glyph (Material's icon button).
+// A flat round button showing one icon glyph (Material's icon button); with
+// the focus it shows a primary ring, and Enter, Return and Space click it.
 QToolButton* icon_button(std::string_view name, const QString& tooltip = {},
                          const QColor& color = color("ON_SURFACE_VARIANT"), int icon_size = 24,
                          QWidget* parent = nullptr);
@@ -108,7 +109,8 @@ private:
     bool hovered_ = false;
 };
 
-// A flat button with coloured text (Material's text button).
+// A flat button with coloured text (Material's text button); with the focus it
+// shows a ring in its text colour, and Enter, Return and Space click it.
 QPushButton* text_button(const QString& text, const QColor& color = color("PRIMARY"),
                          QWidget* parent = nullptr);
 

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -110,6 +112,79 @@ TEST_F(KeyboardPaths, GenerateButtonShowsFocusAndItsKeysGenerate) {
         EXPECT_EQ(field->text().size(), 16);
         EXPECT_NE(dialog(), nullptr);  // the dialog stays open
     }
+}
+
+// A toolbar button and a dialog's text buttons answer Enter and Return as
+// they answer Space: the whole export runs from the keyboard.
+TEST_F(KeyboardPaths, ToolbarAndTextButtonsAnswerEnterReturnAndSpace) {
+    const QString file = store_.dir.filePath("keys.csv");
+    store_.exec_sql("UPDATE sys_config SET value = '" + file.toStdString() + "' WHERE name = 'EXPORT_FILE'");
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QTest::toString(key));
+        QFile::remove(file);
+        open("windows");
+        auto* export_btn = w_->find<QToolButton>("_export_data");
+        ASSERT_NE(export_btn, nullptr);
+        export_btn->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(export_btn, key);
+        QCoreApplication::processEvents();
+        ASSERT_NE(dialog(), nullptr);
+
+        // Cancel first: it only closes.
+        auto actions = dialog()->action_widgets();
+        ASSERT_EQ(actions.size(), 2);
+        actions[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(actions[0], key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_FALSE(QFile::exists(file));
+
+        // Then again, and confirm.
+        QTest::keyClick(export_btn, key);
+        QCoreApplication::processEvents();
+        ASSERT_NE(dialog(), nullptr);
+        actions = dialog()->action_widgets();
+        actions[1]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(actions[1], key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog(), nullptr);
+        EXPECT_TRUE(QFile::exists(file));
+        EXPECT_EQ(w_->page.snack_text(), QStringLiteral("Export to %1 success.").arg(file));
+        w_.reset();
+    }
+}
+
+// Every stop of the generator's Tab chain shows that it has the keyboard: the
+// read-only password, the buttons, the slider and the dialog's close button.
+TEST_F(KeyboardPaths, EveryGeneratorTabStopShowsItsFocus) {
+    open("windows");
+    view_->_gen_pass();
+    QCoreApplication::processEvents();
+    // What a person looks at for each stop: a text field's frame, else the control.
+    const auto shown = [](QWidget* w) -> QWidget* {
+        auto* field = qobject_cast<TextField*>(w->parentWidget());
+        return field ? field : w;
+    };
+    const QStringList watched{"password_field_edit", "generate_btn", "copy_btn", "length_slider", "close_btn"};
+    QMap<QString, QImage> unfocused;
+    for (const QString& name : watched) {
+        QWidget* w = dialog()->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        unfocused[name] = shown(w)->grab().toImage();
+    }
+
+    find<TextField>("password_field")->editor()->setFocus();
+    QStringList seen;
+    for (int i = 0; i < 30 && seen.size() < watched.size(); ++i) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_NE(w, nullptr);
+        if (watched.contains(w->objectName()) && !seen.contains(w->objectName())) {
+            seen << w->objectName();
+            EXPECT_NE(shown(w)->grab().toImage(), unfocused[w->objectName()]) << w->objectName().toStdString();
+        }
+        QTest::keyClick(w, Qt::Key_Tab);
+    }
+    EXPECT_EQ(seen.size(), watched.size()) << seen.join(", ").toStdString();
 }
 
 }  // namespace
