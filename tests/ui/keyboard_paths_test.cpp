@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,34 @@ TEST_F(KeyboardPaths, ToolbarAndTextButtonsAnswerEnterReturnAndSpace) {
         EXPECT_EQ(dialog(), nullptr);
         EXPECT_TRUE(QFile::exists(file));
         EXPECT_EQ(w_->page.snack_text(), QStringLiteral("Export to %1 success.").arg(file));
+        w_.reset();
+    }
+}
+
+// On a phone-sized page the dialogs narrow to the page, and their wrapped
+// texts keep every line: each text is as tall as its width needs.
+TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
+    Language french("fr");
+    using Opener = void (MainView::*)();
+    const std::vector<std::pair<const char*, Opener>> dialogs{
+        {"import", &MainView::_import_data}, {"export", &MainView::_export_data}, {"about", &MainView::_show_about}};
+    for (const auto& [name, opener] : dialogs) {
+        SCOPED_TRACE(name);
+        open("android");
+        w_->page.resize(400, 800);
+        (view_->*opener)();
+        QCoreApplication::processEvents();
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_LE(dialog()->width(), 400);
+        int checked = 0;
+        for (QWidget* w : dialog()->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !w->hasHeightForWidth()) continue;
+            if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+            EXPECT_GE(w->height(), w->heightForWidth(w->width())) << w->metaObject()->className() << " "
+                                                                  << w->objectName().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
         w_.reset();
     }
 }
