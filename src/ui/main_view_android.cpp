@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "account_list.h"
@@ -140,6 +141,21 @@ void MainView::build_ui_android() {
     lower_panel->setContentsMargins(5, 0, 5, 0);
     detail_card->setParent(layout);
     detail_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The card keeps its half of the screen: details taller than that (a long
+    // name, login name or password) scroll inside it.
+    {
+        auto* card_layout = detail_card->layout();
+        card_layout->removeWidget(detail_column);
+        auto* scroll = new QScrollArea(detail_card);
+        scroll->setObjectName("detail_scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet("QScrollArea#detail_scroll, QScrollArea#detail_scroll > QWidget > QWidget"
+                              " { background: transparent; }");
+        scroll->setWidget(detail_column);
+        card_layout->addWidget(scroll);
+    }
     lower_panel->addWidget(detail_card);
     column->addLayout(lower_panel, 1);
 

@@ -183,6 +183,29 @@ TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
     }
 }
 
+// On the phone the list and the details keep a half of the screen each, also
+// for an account whose details are taller than their half: those scroll, and
+// every line of them is shown whole.
+TEST_F(KeyboardPaths, PhoneDetailsOfALongAccountScrollInTheirHalf) {
+    const std::string long_name = "一个非常长的账户名称 " + std::string(200, 'N');
+    const std::string long_login = std::string(150, 'l') + "@example.com";
+    const std::string long_password = std::string(150, 'p');
+    store_.exec_sql("DELETE FROM accounts");
+    ASSERT_TRUE(store_.db->add_account(long_name, long_login, long_password, "c").success);
+    open("android");
+    w_->page.resize(400, 800);
+    QCoreApplication::processEvents();
+    auto* upper = w_->find<QWidget>("upper_panel");
+    ASSERT_TRUE(upper && view_->detail_card);
+    EXPECT_NEAR(upper->height(), view_->detail_card->height(), 12);
+    for (const char* name : {"detail_name", "detail_login_name", "detail_password"}) {
+        auto* label = w_->find<QLabel>(name);
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
+    }
+    EXPECT_GT(view_->detail_column->height(), view_->detail_card->height());  // it scrolls
+}
+
 // Every stop of the generator's Tab chain shows that it has the keyboard: the
 // read-only password, the buttons, the slider and the dialog's close button.
 TEST_F(KeyboardPaths, EveryGeneratorTabStopShowsItsFocus) {
