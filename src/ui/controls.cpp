@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -139,6 +140,10 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
             update();
             emit text_edited(exact_text(d->multi));
         });
+        // The lines change with the width too: the field follows them.
+        // (the editor lays its lines out again after each resize and then sets
+        // its scroll range anew).
+        connect(d->multi->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { resizeEvent(nullptr); });
         editor = d->multi;
     } else {
         d->line = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QTest>
@@ -204,6 +205,24 @@ TEST_F(KeyboardPaths, PhoneDetailsOfALongAccountScrollInTheirHalf) {
         EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name;
     }
     EXPECT_GT(view_->detail_column->height(), view_->detail_card->height());  // it scrolls
+}
+
+// A wrapping field that the page makes narrow grows to show every line: the
+// generated password on a phone is always seen whole.
+TEST_F(KeyboardPaths, NarrowPasswordFieldShowsEveryLine) {
+    for (const QSize size : {QSize(400, 800), QSize(360, 640)}) {
+        SCOPED_TRACE(size.width());
+        open("android");
+        w_->page.resize(size);
+        view_->_gen_pass();
+        QCoreApplication::processEvents();
+        auto* field = find<TextField>("password_field");
+        ASSERT_NE(field, nullptr);
+        QPlainTextEdit* edit = field->text_edit();
+        ASSERT_GT(edit->document()->lineCount(), 1);  // the page is narrow enough to wrap it
+        EXPECT_GE(edit->viewport()->height(), edit->document()->lineCount() * edit->fontMetrics().lineSpacing());
+        w_.reset();
+    }
 }
 
 // Every stop of the generator's Tab chain shows that it has the keyboard: the
