@@ -203,7 +203,7 @@ void MainView::_gen_pass() {
     top_row->addWidget(generate_btn, 0, Qt::AlignTop);
     QToolButton* copy_btn = style::icon_button("content_copy", {}, style::color("ON_SURFACE_VARIANT"), 24, column_box);
     copy_btn->setObjectName("copy_btn");
-    top_row->addWidget(copy_btn);
+    top_row->addWidget(copy_btn, 0, Qt::AlignTop);
     column->addLayout(top_row);
 
     // "Length:" and the slider, 4 to 50 in whole steps, with its value beside it.

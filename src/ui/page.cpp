@@ -532,7 +532,7 @@ void Page::place_layers() {
         hint.setWidth(std::max(hint.width(), 280));
         QSize size = hint.boundedTo(avail);
         // Text that wraps needs more height once the width is narrowed to the page.
-        if (l.dialog->hasHeightForWidth()) {
+        if (size.width() < hint.width() && l.dialog->hasHeightForWidth()) {
             const int needed = l.dialog->heightForWidth(size.width());
             if (needed > size.height()) size.setHeight(std::min(needed, avail.height()));
         }

@@ -156,13 +156,15 @@ TEST_F(KeyboardPaths, ToolbarAndTextButtonsAnswerEnterReturnAndSpace) {
     }
 }
 
-// On a phone-sized page the dialogs narrow to the page, and their wrapped
-// texts keep every line: each text is as tall as its width needs.
+// On a phone-sized page the dialogs narrow to the page, and their texts wrap
+// and keep every line: each is as tall as its width needs and no wider than
+// the room it stands in.
 TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
     Language french("fr");
     using Opener = void (MainView::*)();
     const std::vector<std::pair<const char*, Opener>> dialogs{
-        {"import", &MainView::_import_data}, {"export", &MainView::_export_data}, {"about", &MainView::_show_about}};
+        {"import", &MainView::_import_data}, {"export", &MainView::_export_data}, {"about", &MainView::_show_about},
+        {"generator", &MainView::_gen_pass}};
     for (const auto& [name, opener] : dialogs) {
         SCOPED_TRACE(name);
         open("android");
@@ -177,6 +179,8 @@ TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
             if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
             EXPECT_GE(w->height(), w->heightForWidth(w->width())) << w->metaObject()->className() << " "
                                                                   << w->objectName().toStdString();
+            EXPECT_LE(w->geometry().right(), w->parentWidget()->contentsRect().right())
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
             ++checked;
         }
         EXPECT_GT(checked, 0);
