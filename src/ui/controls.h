@@ -79,7 +79,8 @@ private:
     Impl* d;
 };
 
-// A Material check box with its label beside it; a label may hold line breaks.
+// A Material check box with its label beside it; a label may hold line breaks,
+// and wraps at word boundaries where it is narrower than its lines.
 QCheckBox* check_box(const QString& label = {}, bool value = false, QWidget* parent = nullptr);
 
 // A Material drop-down (outlined, a label inside it when given). Each option is

@@ -198,13 +198,12 @@ void MainView::_gen_pass() {
     gen->password_field->set_multiline(true, 1, 0);
     gen->password_field->text_edit()->setWordWrapMode(QTextOption::WrapAnywhere);
     top_row->addWidget(gen->password_field, 1);
-    auto* generate_btn = new QPushButton("Generate", column_box);
+    auto* generate_btn = new style::ElevatedButton("Generate", QIcon(), {}, column_box);
     generate_btn->setObjectName("generate_btn");
-    generate_btn->setCursor(Qt::PointingHandCursor);
-    top_row->addWidget(generate_btn);
+    top_row->addWidget(generate_btn, 0, Qt::AlignTop);
     QToolButton* copy_btn = style::icon_button("content_copy", {}, style::color("ON_SURFACE_VARIANT"), 24, column_box);
     copy_btn->setObjectName("copy_btn");
-    top_row->addWidget(copy_btn);
+    top_row->addWidget(copy_btn, 0, Qt::AlignTop);
     column->addLayout(top_row);
 
     // "Length:" and the slider, 4 to 50 in whole steps, with its value beside it.

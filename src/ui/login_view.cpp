@@ -66,20 +66,18 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     password->set_border_color(style::color("BLUE_GREY_200"));
     QObject::connect(password, &TextField::submitted, receiver_.get(), [this] { login(); });
 
-    auto* login_btn = new QPushButton(tr_text("LoginView.title"));
-    login_btn->setObjectName("login_btn");
-    login_btn->setFixedSize(280, 42);
-    login_btn->setCursor(Qt::PointingHandCursor);
-    login_btn->setAutoDefault(true);  // a focused button answers Enter as well as Space
     // The same colours and shape in every state of the button; keyboard focus
     // adds a ring.
-    login_btn->setStyleSheet(QStringLiteral("QPushButton, QPushButton:hover, QPushButton:pressed,"
-                                            " QPushButton:disabled { background: %1; color: %2; border: none;"
-                                            " border-radius: 8px; font-size: 14px; font-weight: 500; }"
-                                            "QPushButton:focus { background: %1; color: %2; border: 3px solid %3;"
-                                            " border-radius: 8px; font-size: 14px; font-weight: 500; }")
-                                 .arg(style::css(style::color("BLUE_600")), style::css(white),
-                                      style::css(style::color("BLUE_900"))));
+    style::ElevatedStyle login_look;
+    login_look.bgcolor = style::color("BLUE_600");
+    login_look.color = white;
+    login_look.focus_color = style::color("BLUE_900");
+    login_look.radius = 8;
+    login_look.state_tint = false;
+    login_look.shadow = false;
+    auto* login_btn = new style::ElevatedButton(tr_text("LoginView.title"), QIcon(), login_look);
+    login_btn->setObjectName("login_btn");
+    login_btn->setFixedSize(280, 42);
     QObject::connect(login_btn, &QPushButton::clicked, receiver_.get(), [this] { login(); });
 
     auto* heading = new QLabel(tr_text("LoginView.login_btn"));

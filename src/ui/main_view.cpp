@@ -246,6 +246,19 @@ void MainView::_show_msg(const std::string& msg) {
     page.update();
 }
 
+void MainView::setup_filter_controls() {
+    filter_checkbox->setChecked(false);
+    filter_checkbox->setFixedHeight(24);
+    QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
+                     [this](bool checked) { _on_filter_check(checked); });
+    filter_text_field->setFixedSize(150, 24);
+    filter_text_field->setFont(pixel_font(filter_text_field->font(), 12));
+    filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);  // the frame adds its own 2
+    filter_text_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QObject::connect(filter_text_field, &QLineEdit::textEdited, filter_text_field,
+                     [this](const QString& text) { _on_filter_input(text.toStdString()); });
+}
+
 void MainView::build_ui_win() {
     QVBoxLayout* column = nullptr;
     QWidget* layout = page_layout(column);
@@ -297,6 +310,7 @@ void MainView::build_ui_win() {
     left->setContentsMargins(1, 1, 1, 1);
     left->setSpacing(5);
 
+    setup_filter_controls();
     auto* acc_filter = new QWidget(left_panel);
     acc_filter->setObjectName("acc_filter");
     acc_filter->setFixedHeight(24 + 4);
@@ -310,18 +324,8 @@ void MainView::build_ui_win() {
     filter_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a text in a taller box keeps to its top
     filter_row->addWidget(filter_label);
 
-    filter_text_field->setFixedSize(150, 24);
-    filter_text_field->setFont(pixel_font(filter_text_field->font(), 12));
-    filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);  // the frame adds its own 2
-    filter_text_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QObject::connect(filter_text_field, &QLineEdit::textEdited, filter_text_field,
-                     [this](const QString& text) { _on_filter_input(text.toStdString()); });
     filter_row->addWidget(filter_text_field);
 
-    filter_checkbox->setChecked(false);
-    filter_checkbox->setFixedHeight(24);
-    QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
-                     [this](bool checked) { _on_filter_check(checked); });
     filter_row->addWidget(filter_checkbox);
     filter_row->addStretch(1);
     left->addWidget(acc_filter);

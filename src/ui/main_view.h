@@ -96,6 +96,9 @@ private:
     // The one control that a layout adds to the page, a column that fills it
     // (main_view.cpp).
     static QWidget* page_layout(class QVBoxLayout*& column);
+    // The filter check box and text field get their properties and change
+    // handlers, the same in both layouts (main_view.cpp).
+    void setup_filter_controls();
 
 private:
     void build_detail_card();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QToolButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "account_list.h"
@@ -140,6 +141,21 @@ void MainView::build_ui_android() {
     lower_panel->setContentsMargins(5, 0, 5, 0);
     detail_card->setParent(layout);
     detail_card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // The card keeps its half of the screen: details taller than that (a long
+    // name, login name or password) scroll inside it.
+    {
+        auto* card_layout = detail_card->layout();
+        card_layout->removeWidget(detail_column);
+        auto* scroll = new QScrollArea(detail_card);
+        scroll->setObjectName("detail_scroll");
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet("QScrollArea#detail_scroll, QScrollArea#detail_scroll > QWidget > QWidget"
+                              " { background: transparent; }");
+        scroll->setWidget(detail_column);
+        card_layout->addWidget(scroll);
+    }
     lower_panel->addWidget(detail_card);
     column->addLayout(lower_panel, 1);
 
@@ -184,18 +200,7 @@ void MainView::build_ui_android() {
 
     // The filter controls get the desktop's properties and handlers, but the
     // phone shows no filter row: they stay off the page.
-    filter_checkbox->setChecked(false);
-    filter_checkbox->setFixedHeight(24);
-    QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
-                     [this](bool checked) { _on_filter_check(checked); });
-    QFont filter_font = filter_text_field->font();
-    filter_font.setPixelSize(12);
-    filter_text_field->setFont(filter_font);
-    filter_text_field->setFixedSize(150, 24);
-    filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);
-    filter_text_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    QObject::connect(filter_text_field, &QLineEdit::textEdited, filter_text_field,
-                     [this](const QString& text) { _on_filter_input(text.toStdString()); });
+    setup_filter_controls();
 
     page.add(layout, 1);
 }

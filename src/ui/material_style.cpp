@@ -1,9 +1,10 @@
 // The program's look for the controls Qt draws through its style: check boxes,
-// drop-downs, tooltips and scroll bars. A proxy over Fusion draws the Material
+// drop-downs, sliders, tooltips and scroll bars. A proxy over Fusion draws the Material
 // shapes; the scroll bars come from a short application style sheet.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProxyStyle>
@@ -21,6 +22,9 @@ constexpr int kFocusRoom = 3;    // around the square, for the focus ring
 constexpr int kComboPadLeft = 12;
 constexpr int kComboArrow = 36;  // room on the right for the arrow
 constexpr int kTipRadius = 4;
+constexpr int kSliderThumb = 20;  // the round thumb
+constexpr int kSliderHalo = 36;   // the state layer around it, and the slider's height
+constexpr int kSliderTrack = 4;
 
 QColor disabled(QColor c) {
     c.setAlphaF(0.38f);
@@ -40,6 +44,13 @@ public:
             return 6;
         case PM_ToolTipLabelFrameWidth:
             return 5;
+        case PM_SliderThickness:
+            return kSliderHalo;
+        case PM_SliderControlThickness:
+        case PM_SliderLength:
+            return kSliderThumb;
+        case PM_SliderTickmarkOffset:
+            return 0;
         default:
             return QProxyStyle::pixelMetric(metric, option, widget);
         }
@@ -82,8 +93,11 @@ public:
             return;
         }
         case PE_FrameFocusRect:
-            // A check box shows its focus on the square itself.
-            if (qobject_cast<const QCheckBox*>(widget)) return;
+            // A check box shows its focus on the square itself, the buttons
+            // with a ring of their own.
+            if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) &&
+                                                              !qobject_cast<const QRadioButton*>(widget))
+                return;
             break;
         default:
             break;
@@ -96,6 +110,13 @@ public:
         if (control == CC_ComboBox) {
             if (auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option); combo && !combo->editable) {
                 draw_combo_box(combo, p);
+                return;
+            }
+        }
+        if (control == CC_Slider) {
+            if (auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+                slider && slider->orientation == Qt::Horizontal) {
+                draw_slider(slider, p, widget);
                 return;
             }
         }
@@ -179,6 +200,40 @@ private:
             p->setPen(QPen(outline, 2));
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+        }
+        p->restore();
+    }
+
+    // Material slider: a primary track left of the thumb, a pale one right of
+    // it, a round primary thumb; hover, press and keyboard focus show a halo.
+    void draw_slider(const QStyleOptionSlider* option, QPainter* p, const QWidget* widget) const {
+        const bool enabled = option->state & State_Enabled;
+        const QColor accent = enabled ? color("PRIMARY") : disabled(color("ON_SURFACE"));
+        const QRect handle = subControlRect(CC_Slider, option, SC_SliderHandle, widget);
+        const QPointF centre(handle.center().x() + 0.5, QRectF(option->rect).center().y());
+        const qreal left = option->rect.left() + kSliderThumb / 2.0;
+        const qreal right = option->rect.right() + 1 - kSliderThumb / 2.0;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(Qt::NoPen);
+        const qreal top = centre.y() - kSliderTrack / 2.0;
+        p->setBrush(with_opacity(enabled ? 0.24 : 0.12, accent));
+        p->drawRoundedRect(QRectF(left, top, right - left, kSliderTrack), 2, 2);
+        p->setBrush(accent);
+        p->drawRoundedRect(QRectF(left, top, std::max<qreal>(centre.x() - left, 0), kSliderTrack), 2, 2);
+        const bool focused = option->state & State_HasFocus;
+        const bool pressed = option->activeSubControls & SC_SliderHandle && option->state & State_Sunken;
+        const bool hovered = option->state & State_MouseOver;
+        if (enabled && (focused || pressed || hovered)) {
+            p->setBrush(with_opacity(focused || pressed ? 0.20 : 0.10, accent));
+            p->drawEllipse(centre, kSliderHalo / 2.0, kSliderHalo / 2.0);
+        }
+        p->setBrush(accent);
+        p->drawEllipse(centre, kSliderThumb / 2.0, kSliderThumb / 2.0);
+        if (focused) {
+            p->setPen(QPen(color("WHITE"), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(centre, kSliderThumb / 2.0 - 3, kSliderThumb / 2.0 - 3);
         }
         p->restore();
     }

@@ -530,7 +530,12 @@ void Page::place_layers() {
         const QSize avail(std::max(0, area.width() - 2 * kDialogInsetH), std::max(0, area.height() - 2 * kDialogInsetV));
         QSize hint = l.dialog->sizeHint().expandedTo(l.dialog->minimumSizeHint());
         hint.setWidth(std::max(hint.width(), 280));
-        const QSize size = hint.boundedTo(avail);
+        QSize size = hint.boundedTo(avail);
+        // Text that wraps needs more height once the width is narrowed to the page.
+        if (size.width() < hint.width() && l.dialog->hasHeightForWidth()) {
+            const int needed = l.dialog->heightForWidth(size.width());
+            if (needed > size.height()) size.setHeight(std::min(needed, avail.height()));
+        }
         l.dialog->setGeometry(QRect(QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size));
     }
     if (bar_frame_) {

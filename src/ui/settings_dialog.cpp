@@ -114,6 +114,7 @@ void MainView::_open_settings() {
         box->set_label_size(12);
         box->set_text_size(12);
         box->set_width(phone ? 200 : 300);
+        box->setFixedHeight(40);  // as tall as the path fields below
         return box;
     };
     auto path_field = [&](const char* name, const char* label_key) {
@@ -250,27 +251,32 @@ void MainView::_open_settings() {
         column->addWidget(row_widget);
     };
     auto picker_button = [&](const char* name, const char* icon, auto on_click) {
-        auto* button = new QPushButton(style::icon(icon, style::color("PRIMARY"), 20), " ", content);
+        auto* button = new style::ElevatedButton(" ", icon, {}, content);
         button->setObjectName(name);
-        button->setCursor(Qt::PointingHandCursor);
         QObject::connect(button, &QPushButton::clicked, button, on_click);
         return button;
     };
     QPointer<FilePicker> db_p = db_picker, export_p = export_picker, import_p = import_picker;
     add_row("lang_row", "MainView.open_settings.label_lang", lang_box, nullptr);
     add_row("tz_row", "MainView.open_settings.label_tz", tz_box, nullptr);
-    add_row("db_row", "MainView.open_settings.label_db_file", db_box,
-            picker_button("db_picker_click", "folder_open", [db_p] {
-                if (db_p) db_p->get_directory_path(tr("MainView.open_settings.picker_db_title"));
-            }));
-    add_row("export_row", "MainView.open_settings.label_export_file", export_box,
-            picker_button("export_picker_click", "file_open", [export_p] {
-                if (export_p) export_p->save_file(tr("MainView.open_settings.picker_export_title"), "Lockfolio.csv");
-            }));
-    add_row("import_row", "MainView.open_settings.label_import_file", import_box,
-            picker_button("import_picker_click", "file_open", [import_p] {
-                if (import_p) import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"});
-            }));
+    QPushButton* db_button = picker_button("db_picker_click", "folder_open", [db_p] {
+        if (db_p) db_p->get_directory_path(tr("MainView.open_settings.picker_db_title"));
+    });
+    QPushButton* export_button = picker_button("export_picker_click", "file_open", [export_p] {
+        if (export_p) export_p->save_file(tr("MainView.open_settings.picker_export_title"), "Lockfolio.csv");
+    });
+    QPushButton* import_button = picker_button("import_picker_click", "file_open", [import_p] {
+        if (import_p) import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"});
+    });
+    add_row("db_row", "MainView.open_settings.label_db_file", db_box, db_button);
+    add_row("export_row", "MainView.open_settings.label_export_file", export_box, export_button);
+    add_row("import_row", "MainView.open_settings.label_import_file", import_box, import_button);
+    // Tab goes along the rows: each path field, then its picker button.
+    {
+        QWidget* const chain[] = {lang_box,           tz_box,        db_box->editor(), db_button,
+                                  export_box->editor(), export_button, import_box->editor(), import_button};
+        for (size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 
     dlg->set_modal(true);
     dlg->set_title(tr("MainView.open_settings.title"));

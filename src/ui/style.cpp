@@ -1,7 +1,10 @@
 #include "style.h"
 
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHash>
 #include <QLabel>
@@ -63,6 +66,7 @@ const QHash<QString, QColor>& named_colors() {
         t.insert("OUTLINE", QColor(0x79, 0x74, 0x7E));
         t.insert("OUTLINE_VARIANT", QColor(0xCA, 0xC4, 0xD0));
         t.insert("ERROR", QColor(0xB3, 0x26, 0x1E));
+        t.insert("SURFACE_CONTAINER_LOW", QColor(0xF7, 0xF2, 0xFA));
         t.insert("SURFACE_CONTAINER_HIGH", QColor(0xEC, 0xE6, 0xF0));
         return t;
     }();
@@ -136,9 +140,30 @@ QLabel* icon_label(std::string_view name, const QColor& c, int size, QWidget* pa
     return label;
 }
 
+namespace {
+// Enter and Return click a focused tool button, as Space does.
+class EnterClicks : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+                if (auto* button = qobject_cast<QAbstractButton*>(watched); button && button->isEnabled()) {
+                    if (!key->isAutoRepeat()) button->click();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+}  // namespace
+
 QToolButton* icon_button(std::string_view name, const QString& tooltip, const QColor& c, int icon_size,
                          QWidget* parent) {
     auto* button = new QToolButton(parent);
+    button->installEventFilter(new EnterClicks(button));
     button->setIcon(icon(name, c, icon_size));
     button->setIconSize(QSize(icon_size, icon_size));
     button->setToolTip(tooltip);
@@ -148,20 +173,148 @@ QToolButton* icon_button(std::string_view name, const QString& tooltip, const QC
     button->setFixedSize(side, side);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
                                          "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
-                                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }")
-                              .arg(side / 2));
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 36); }"
+                                         "QToolButton:focus { border: 2px solid %2; background: %3; }")
+                              .arg(side / 2)
+                              .arg(css(color("PRIMARY")), css(with_opacity(0.10, color("PRIMARY")))));
     return button;
+}
+
+namespace {
+// Room around the shape for its shadow, which falls mostly downwards.
+constexpr QMarginsF kElevatedRoom{1, 1, 1, 3};
+constexpr int kElevatedHeight = 40;  // of the shape
+constexpr int kElevatedTextSize = 14;
+}  // namespace
+
+ElevatedButton::ElevatedButton(const QString& text, const QIcon& icon, const ElevatedStyle& look, QWidget* parent)
+    : QPushButton(icon, text, parent), look_(look) {
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(true);  // Enter and Return click it while it has the focus
+    setAttribute(Qt::WA_Hover);
+    QFont f = font();
+    f.setPixelSize(kElevatedTextSize);
+    f.setWeight(QFont::Medium);
+    setFont(f);
+    setIconSize(QSize(18, 18));
+}
+
+ElevatedButton::ElevatedButton(const QString& text, std::string_view icon_name, const ElevatedStyle& look,
+                               QWidget* parent)
+    : ElevatedButton(text, style::icon(icon_name, look.color, 18), look, parent) {}
+
+QRectF ElevatedButton::shape_rect() const {
+    return look_.shadow ? QRectF(rect()).marginsRemoved(kElevatedRoom) : QRectF(rect());
+}
+
+QSize ElevatedButton::outer_size(const QSize& shape) const {
+    if (!look_.shadow) return shape;
+    return shape + QSize(int(kElevatedRoom.left() + kElevatedRoom.right()), int(kElevatedRoom.top() + kElevatedRoom.bottom()));
+}
+
+qreal ElevatedButton::shape_radius() const {
+    const QRectF r = shape_rect();
+    return look_.radius < 0 ? std::min(r.height(), r.width()) / 2.0 : qreal(look_.radius);
+}
+
+QSize ElevatedButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const bool has_icon = !icon().isNull();
+    // Material's padding: 24 on each side, 16 on the icon's side.
+    int w = (has_icon ? 16 : 24) + 24 + fm.horizontalAdvance(text());
+    if (has_icon) w += iconSize().width() + 8;
+    const int h = std::max(kElevatedHeight, fm.height() + 8);
+    return outer_size(QSize(w, h));
+}
+
+QSize ElevatedButton::minimumSizeHint() const { return sizeHint(); }
+
+bool ElevatedButton::event(QEvent* e) {
+    switch (e->type()) {
+    case QEvent::Enter:
+    case QEvent::HoverEnter:
+        hovered_ = true;
+        update();
+        break;
+    case QEvent::Leave:
+    case QEvent::HoverLeave:
+        hovered_ = false;
+        update();
+        break;
+    default:
+        break;
+    }
+    return QPushButton::event(e);
+}
+
+void ElevatedButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const bool pressed = isDown();
+    const bool hovered = hovered_ && enabled;
+    const QRectF shape = shape_rect();
+    const qreal radius = shape_radius();
+
+    // The shadow: a few soft layers under the shape; a hovered button stands higher.
+    if (enabled && look_.shadow) {
+        const qreal lift = hovered && !pressed ? 1.5 : 1.0;
+        p.setPen(Qt::NoPen);
+        const struct { qreal grow, dy; double alpha; } layers[] = {
+            {1.0, 1.0 * lift, 0.06}, {0.5, 1.0 * lift, 0.10}, {0.0, 0.5 * lift, 0.16}};
+        for (const auto& l : layers) {
+            p.setBrush(with_opacity(l.alpha, QColor(0, 0, 0)));
+            p.drawRoundedRect(shape.adjusted(-l.grow, -l.grow + l.dy, l.grow, l.grow + l.dy), radius + l.grow,
+                              radius + l.grow);
+        }
+    }
+
+    // The surface, tinted with the content colour when hovered or pressed.
+    QColor bg = enabled ? look_.bgcolor : with_opacity(0.12, color("ON_SURFACE"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(shape, radius, radius);
+    if (enabled && look_.state_tint && (pressed || hovered)) {
+        p.setBrush(with_opacity(pressed ? 0.12 : 0.08, look_.color));
+        p.drawRoundedRect(shape, radius, radius);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(look_.focus_color, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(shape.adjusted(1, 1, -1, -1), std::max<qreal>(radius - 1, 0), std::max<qreal>(radius - 1, 0));
+    }
+
+    // Icon and text, centred together.
+    const QColor fg = enabled ? look_.color : with_opacity(0.38, color("ON_SURFACE"));
+    const QFontMetrics fm(font());
+    const bool has_icon = !icon().isNull();
+    const QSize is = iconSize();
+    const int text_w = fm.horizontalAdvance(text());
+    const int content_w = text_w + (has_icon ? is.width() + (text().isEmpty() ? 0 : 8) : 0);
+    qreal x = shape.center().x() - content_w / 2.0;
+    if (has_icon) {
+        const QRectF icon_rect(x, shape.center().y() - is.height() / 2.0, is.width(), is.height());
+        icon().paint(&p, icon_rect.toAlignedRect(), Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+        x += is.width() + 8;
+    }
+    if (!text().isEmpty()) {
+        p.setPen(fg);
+        p.setFont(font());
+        p.drawText(QRectF(x, shape.top(), text_w + 1, shape.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
 }
 
 QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFlat(true);
+    button->setAutoDefault(true);  // Enter and Return click it while it has the focus, as Space does
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(40);
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
                                          " border-radius: 20px; padding: 0 12px; font-weight: 500; }"
                                          "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }")
+                                         "QPushButton:pressed { background: %3; }"
+                                         "QPushButton:focus { border: 2px solid %1; }")
                               .arg(css(c), css(with_opacity(0.08, c)), css(with_opacity(0.12, c))));
     return button;
 }
