@@ -279,17 +279,21 @@ TEST_F(AccountDialogTest, CommentFieldGrowsWithItsTextAndTheDialogStaysOnThePage
     QCoreApplication::processEvents();
     EXPECT_GT(comment->height(), empty_height);
     for (int i = 0; i < 100; ++i) type(edit, "\nmore");
-    QTest::qWait(50);
+    auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");
+    ASSERT_NE(scroll, nullptr);
+    auto caret_in_view = [&] {
+        return edit->viewport()->mapTo(scroll->viewport(), edit->cursorRect().bottomLeft());
+    };
+    // The form follows the caret once the layout has caught up: on a busy
+    // machine that takes a few turns of the event loop.
+    for (int waited = 0; waited < 3000 && !scroll->viewport()->rect().contains(caret_in_view()); waited += 20)
+        QTest::qWait(20);
     // The dialog and its buttons stay on the page; the form scrolls to the caret.
     EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
     auto* save = dlg->findChild<QPushButton*>("save_btn");
     EXPECT_TRUE(dlg->rect().contains(QRect(save->mapTo(dlg, QPoint()), save->size())));
-    auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");
-    ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
-    const QRect caret = edit->cursorRect();
-    const QPoint caret_in_view = edit->viewport()->mapTo(scroll->viewport(), caret.bottomLeft());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(caret_in_view)) << caret_in_view.y();
+    EXPECT_TRUE(scroll->viewport()->rect().contains(caret_in_view())) << caret_in_view().y();
 }
 
 // ---- adding
