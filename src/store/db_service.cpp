@@ -178,12 +178,12 @@ int run_plain(sqlite3* db, const char* sql, std::string& err) {
 }
 }  // namespace
 
-DatabaseService::Connection::Connection(const std::string& path) {
+DatabaseService::Connection::Connection(const std::string& path, bool create) {
     // Builds of the engine that read URI file names everywhere would take a path that
     // begins with "file:" as a URI, whose options can send the data to memory or open
     // another file. Such a path is relative: "./" in front keeps it a file name.
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
-    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -305,10 +305,10 @@ std::string_view DatabaseService::key() {
 
 // ---- connection handling ----------------------------------------------------
 
-void DatabaseService::db_connect() {
+void DatabaseService::db_connect(bool create) {
     db_close();
     if (!db_file) throw StoreError("No database file");
-    conn = std::make_unique<Connection>(*db_file);
+    conn = std::make_unique<Connection>(*db_file, create);
     cur = std::make_unique<Cursor>(*conn);
 }
 
@@ -319,7 +319,7 @@ void DatabaseService::db_close() {
 
 void DatabaseService::db_reconnect() {
     try {
-        db_connect();
+        db_connect(false);  // the file must be there: a new, empty one would hide the accounts
     } catch (const DatabaseError&) {
         cur.reset();
         conn.reset();
@@ -767,41 +767,92 @@ OpResult DatabaseService::update_sys_config(const std::string& name, const std::
     return {false, "Error: Unknown parameter name!"};
 }
 
+// Moving the database file keeps one rule at every instant, so that a crash at any moment
+// loses nothing: the configuration names a whole database file that holds the vault.
+// 1. place_durable_copy gives the file its new name, complete and flushed; the old one stays.
+// 2. The configuration is rewritten atomically to name the new file.
+// 3. Only then the old file is removed.
+// A crash leaves at worst a whole second copy behind (or a temporary file beside the new
+// name), never a partial file under the database's name.
 OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_value, const std::string& new_value) {
     // Prepare the new configuration first: its errors reach the caller before anything moves.
-    ordered_json cfg = read_config();
+    std::string old_text;
+    try {
+        old_text = read_file_bytes(con_file);
+    } catch (const FileError& e) {
+        throw ConfigError(e.what());
+    }
+    ordered_json cfg;
+    try {
+        cfg = ordered_json::parse(old_text);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw ConfigError(e.what());
+    }
     if (!cfg.is_object()) throw ConfigError("The configuration file does not hold a JSON object");
     cfg["db_file"] = new_value;
-    const std::string text = config_text(cfg, false);
+    const std::string new_text = config_text(cfg, false);
 
     if (!old_value) return {false, "Error: No current database file was given"};
     if (path_exists(new_value)) return {false, "Error: A file already exists at '" + new_value + "'"};
 
     db_close();
     try {
-        move_file_no_replace(*old_value, new_value);
+        place_durable_copy(*old_value, new_value);
     } catch (const std::exception& e) {
-        db_reconnect();  // back on the file that did not move
-        const auto* fe = dynamic_cast<const FileError*>(&e);
-        if (fe && fe->is_permission_error()) return {false, "权限不足 no permission"};
-        return {false, std::string("Error: ") + e.what()};
+        return failed_move(e, new_value);
     }
     try {
-        write_file_atomically(con_file, text);
+        write_file_atomically(con_file, new_text);
     } catch (...) {
-        // The configuration still names the old place: put the file back there.
-        try {
-            move_file_no_replace(new_value, *old_value);
-        } catch (...) {
-        }
+        // The configuration still names the old file, which is untouched.
+        drop_moved_copy(new_value);
         try {
             db_reconnect();
         } catch (...) {
         }
         throw;
     }
+    try {
+        remove_file_durably(*old_value);
+    } catch (const std::exception& e) {
+        // The old file cannot go: name it again in the configuration, then drop the copy.
+        try {
+            write_file_atomically(con_file, old_text);
+        } catch (...) {
+            // The configuration names the new file, a whole copy: stay with it.
+            switch_to_moved_file(new_value);
+            throw;
+        }
+        drop_moved_copy(new_value);
+        return failed_move(e, new_value);
+    }
+    switch_to_moved_file(new_value);
+    return {true, "Success"};
+}
+
+OpResult DatabaseService::failed_move(const std::exception& e, const std::string& new_value) {
+    const auto* fe = dynamic_cast<const FileError*>(&e);
+    OpResult answer{false, fe && fe->is_permission_error() ? std::string("权限不足 no permission")
+                                                           : std::string("Error: ") + e.what()};
+    try {
+        db_reconnect();  // back on the file that did not move
+    } catch (const std::exception& r) {
+        answer.message += "; the database was not moved to '" + new_value + "' and could not be reopened at '" +
+                          db_file.value_or("") + "': " + r.what();
+    }
+    return answer;
+}
+
+void DatabaseService::drop_moved_copy(const std::string& new_value) noexcept {
+    try {
+        remove_file_durably(new_value);
+    } catch (...) {
+        // A whole copy left behind loses nothing; the configuration names the other one.
+    }
+}
+
+void DatabaseService::switch_to_moved_file(const std::string& new_value) {
     db_file = new_value;
     if (written_config) (*written_config)["db_file"] = new_value;
     db_reconnect();
-    return {true, "Success"};
 }

@@ -145,7 +145,9 @@ private:
 
     // The one database connection. Closing it discards a transaction not committed.
     struct Connection {
-        explicit Connection(const std::string& path);  // throws DatabaseError subclasses
+        // Opens the database file, creating an empty one where none exists when `create`.
+        // Throws DatabaseError subclasses.
+        Connection(const std::string& path, bool create);
         ~Connection();
         Connection(const Connection&) = delete;
         Connection& operator=(const Connection&) = delete;
@@ -221,8 +223,8 @@ private:
     //   key() with encrypt_field / decrypt_field
     //   write_counted(sql, params, texts...) for a changing statement and its error chain
     //   read_config / write_config / config_member for Lockfolio.conf
-    //   file_util.h: read_file_bytes, write_file_atomically, move_file_no_replace, FileError
-    void db_connect();
+    //   file_util.h: read_file_bytes, write_file_atomically, place_durable_copy, FileError
+    void db_connect(bool create = true);  // db_reconnect never creates the file
     void db_close();
     void db_reconnect();
     nlohmann::ordered_json _load_or_init_config();
@@ -253,6 +255,15 @@ private:
     // error's text.
     OpResult write_counted(const std::string& sql, const std::vector<SqlParam>& params, const char* changed,
                            const char* unchanged, const ChainTexts& texts);
-    // update_sys_config under the name DB_FILE.
+    // update_sys_config under the name DB_FILE: a move that a crash at any moment cannot
+    // lose (see db_service.cpp), with its steps below.
     OpResult move_db_file(const std::optional<std::string>& old_value, const std::string& new_value);
+    // Reconnects to the file that did not move and answers the move's failure; a file
+    // that cannot be reopened is named in the answer with the move's target.
+    OpResult failed_move(const std::exception& e, const std::string& new_value);
+    // Removes the new copy after the move was called off (best effort: a whole copy left
+    // behind loses nothing).
+    void drop_moved_copy(const std::string& new_value) noexcept;
+    // Makes the moved file the store's database and reconnects to it.
+    void switch_to_moved_file(const std::string& new_value);
 };

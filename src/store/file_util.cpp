@@ -75,15 +75,25 @@ size_t read_some(int fd, char* buf, size_t n, const std::string& path) {
     }
 }
 
+// Gives the file open at `to_fd` the permission bits of the file open at `from_fd`.
+void copy_mode(int from_fd, int to_fd, const std::string& to) {
+#ifdef _WIN32
+    (void)from_fd, (void)to_fd, (void)to;
+#else
+    struct stat st {};
+    if (::fstat(from_fd, &st) != 0 || ::fchmod(to_fd, st.st_mode & 07777) != 0) throw FileError(errno, to);
+#endif
+}
+
 // Creates a new, empty file next to `target` under an unused name; returns its path.
-fs::path make_temp_beside(const fs::path& target, Fd& out) {
+fs::path make_temp_beside(const fs::path& target, Fd& out, int mode = 0666) {
     std::random_device rd;
     const fs::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[20];
         std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
         const fs::path tmp = folder / path_from_utf8("." + path_to_utf8(target.filename()) + suffix);
-        int fd = sys_open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+        int fd = sys_open(tmp, O_WRONLY | O_CREAT | O_EXCL, mode);
         if (fd >= 0) {
             out.fd = fd;
             return tmp;
@@ -176,9 +186,11 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
     in.fd = sys_open(src, O_RDONLY, 0);
     if (in.fd < 0) throw FileError(errno, from);
     Fd out;
-    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    // Private from the start; the source's own mode is given once the file is ours.
+    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (out.fd < 0) throw FileError(errno, to);
     try {
+        copy_mode(in.fd, out.fd, to);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);
@@ -198,4 +210,73 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
         fs::remove(dst, ignored);
         throw FileError(ec.value(), from);
     }
+}
+
+// ---- moving the database file without a moment of loss ------------------------------
+
+namespace {
+
+// Gives the finished file `tmp` the name `dst`, never replacing a file there.
+void name_without_replacing(const fs::path& tmp, const fs::path& dst, const std::string& to) {
+    std::error_code ec;
+    fs::create_hard_link(tmp, dst, ec);
+    if (!ec) {
+        fs::remove(tmp, ec);
+        return;
+    }
+    if (ec == std::errc::file_exists) throw FileError(EEXIST, to);
+    // A file system without hard links: a rename, once the name is known to be free.
+    if (fs::exists(fs::symlink_status(dst, ec))) throw FileError(EEXIST, to);
+    fs::rename(tmp, dst, ec);
+    if (ec) throw FileError(ec.value(), to);
+}
+
+// Copies `src` into a temporary file beside `dst` (private from its creation, then with
+// the source's mode), flushes it, and only then names it `dst`.
+void copy_then_name(const fs::path& src, const fs::path& dst, const std::string& from, const std::string& to) {
+    Fd in;
+    in.fd = sys_open(src, O_RDONLY, 0);
+    if (in.fd < 0) throw FileError(errno, from);
+    Fd out;
+    const fs::path tmp = make_temp_beside(dst, out, 0600);
+    std::error_code ignored;
+    try {
+        copy_mode(in.fd, out.fd, to);
+        char buf[65536];
+        while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
+            write_all(out.fd, std::string_view(buf, n), to);
+        if (sys_sync(out.fd) != 0) throw FileError(errno, to);
+        if (out.release_close() != 0) throw FileError(errno, to);
+        name_without_replacing(tmp, dst, to);
+    } catch (...) {
+        if (out.fd >= 0) out.release_close();
+        fs::remove(tmp, ignored);
+        throw;
+    }
+}
+
+}  // namespace
+
+void place_durable_copy(const std::string& from, const std::string& to) {
+    const fs::path src = path_from_utf8(from);
+    const fs::path dst = path_from_utf8(to);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dst, ec))) throw FileError(EEXIST, to);
+    if (!fs::exists(fs::symlink_status(src, ec))) throw FileError(ENOENT, from);
+    // Within one file system a second name for the same, already durable file.
+    fs::create_hard_link(src, dst, ec);
+    if (ec == std::errc::file_exists) throw FileError(EEXIST, to);
+    if (ec == std::errc::permission_denied || ec == std::errc::no_such_file_or_directory ||
+        ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system)
+        throw FileError(ec.value(), to);
+    if (ec) copy_then_name(src, dst, from, to);  // another file system, or one without hard links
+    sync_folder(dst.parent_path());
+}
+
+void remove_file_durably(const std::string& path) {
+    const fs::path p = path_from_utf8(path);
+    std::error_code ec;
+    if (!fs::remove(p, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (ec) throw FileError(ec.value(), path);
+    sync_folder(p.parent_path());
 }

@@ -48,3 +48,17 @@ void write_file_atomically(const std::string& path, std::string_view bytes);
 // the file is copied, flushed and then the source removed; a failed copy removes the
 // partial target. Throws FileError.
 void move_file_no_replace(const std::string& from, const std::string& to);
+
+// The two steps of moving a file so that a crash at any moment leaves the file whole
+// under at least one of its names, and never a partial file under `to`:
+//
+// place_durable_copy gives the file `from` a second, complete and durable name `to`,
+// which must not exist (FileError with EEXIST otherwise); `from` is left as it is.
+// Within one file system `to` becomes a hard link to the same file; elsewhere the bytes
+// are copied into a temporary file beside `to` (private from its creation, then given
+// the mode of `from`), flushed, and only then named `to`. On failure nothing is left
+// at `to`. Throws FileError.
+void place_durable_copy(const std::string& from, const std::string& to);
+
+// Removes the file at `path` and makes the removal durable. Throws FileError.
+void remove_file_durably(const std::string& path);

@@ -130,6 +130,30 @@ TEST_F(MoveDb, MovesAcrossFileSystems) {
     fs::remove(target);
 }
 
+// A copy to another file system keeps the database file's mode: a private file stays private.
+TEST_F(MoveDb, CopyToAnotherFileSystemKeepsTheMode) {
+    struct stat here {}, there {};
+    if (::stat(dir.str().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "needs /dev/shm on another file system than the temporary folder";
+    const mode_t old_mask = ::umask(022);
+    std::string from = dir.file("Lockfolio.db");
+    for (const mode_t mode : {0600u, 0640u}) {
+        ASSERT_EQ(::chmod(from.c_str(), mode), 0);
+        const std::string target = "/dev/shm/lockfolio-test-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(mode) + ".db";
+        fs::remove(target);
+        const OpResult r = store->update_sys_config("DB_FILE", from, target);
+        EXPECT_TRUE(r.success) << r.message;
+        struct stat st {};
+        EXPECT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        // and back, so that the next case copies across again
+        ASSERT_TRUE(store->update_sys_config("DB_FILE", target, from).success);
+        EXPECT_FALSE(fs::exists(target));
+    }
+    ::umask(old_mask);
+}
+
 // After a failed move the file, the configuration and the store are as before.
 TEST_F(MoveDb, FailedMovesChangeNothing) {
     const std::string db = dir.file("Lockfolio.db");
@@ -164,6 +188,23 @@ TEST_F(MoveDb, FailedMovesChangeNothing) {
     EXPECT_FALSE(fs::exists(dir.file("new.db")));
 }
 
+// Reconnecting never creates a database: an empty one would hide where the accounts are.
+TEST_F(MoveDb, ReconnectNeverCreatesADatabase) {
+    const std::string db = dir.file("Lockfolio.db");
+    const std::string target = dir.file("new.db");
+    fs::rename(db, dir.file("elsewhere.db"));  // the file goes from under the open store
+    const OpResult r = store->update_sys_config("DB_FILE", db, target);
+    EXPECT_FALSE(r.success);
+    EXPECT_NE(r.message.find("'" + db + "'"), std::string::npos) << r.message;
+    EXPECT_NE(r.message.find("'" + target + "'"), std::string::npos) << r.message;
+    EXPECT_FALSE(fs::exists(db));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_THROW(store->get_accounts(), StoreError);  // not open, rather than open on nothing
+
+    EXPECT_THROW(A::reconnect(*store), DatabaseError);
+    EXPECT_FALSE(fs::exists(db));
+}
+
 TEST_F(MoveDb, UnreadableConfigurationReachesTheCallerBeforeAnythingMoves) {
     fs::remove(dir.file("Lockfolio.conf"));
     EXPECT_THROW(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("new.db")), ConfigError);
@@ -182,6 +223,28 @@ TEST_F(MoveDb, NoPermissionInTheTargetFolder) {
     EXPECT_EQ(r.message, "权限不足 no permission");
     EXPECT_TRUE(fs::exists(dir.file("Lockfolio.db")));
     EXPECT_EQ(store->get_accounts().size(), 3u);
+}
+
+// The old file is removed last; when its folder keeps it, the move is called off whole.
+TEST_F(MoveDb, OldFileThatCannotBeRemovedCallsTheMoveOff) {
+    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into any folder";
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("a/Lockfolio.db")).success);
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    fs::permissions(dir.file("a"), fs::perms::owner_read | fs::perms::owner_exec);
+    const OpResult r = store->update_sys_config("DB_FILE", dir.file("a/Lockfolio.db"), dir.file("b/Lockfolio.db"));
+    fs::permissions(dir.file("a"), fs::perms::owner_all);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message, "权限不足 no permission");
+    EXPECT_TRUE(fs::exists(dir.file("a/Lockfolio.db")));
+    EXPECT_FALSE(fs::exists(dir.file("b/Lockfolio.db")));
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
+    EXPECT_TRUE(store->add_account("After", "l", "p").success);
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 4u);
 }
 
 TEST_F(MoveDb, ConfigurationThatCannotBeRewrittenPutsTheFileBack) {
