@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -202,16 +203,19 @@ protected:
 };
 
 void CrashConsistency::kill_test(const Operation& op) {
-    // How long one run takes, to spread the kills over it.
-    Clock::duration took{};
-    {
-        auto s = open();
-        ASSERT_TRUE(s);
-        op.prepare(*s, 0);
+    // How long one run takes (the median of three), to spread the kills over it.
+    std::vector<Clock::duration> took(3);
+    for (int k = 0; k < 3; ++k) {
+        {
+            auto s = open();
+            ASSERT_TRUE(s);
+            op.prepare(*s, -1 - k);
+        }
+        ASSERT_TRUE(run_child(op, -1 - k, std::nullopt, &took[k]));
     }
-    ASSERT_TRUE(run_child(op, 0, std::nullopt, &took));
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(took) * 5 / 4 +
-                        std::chrono::microseconds(200);
+    std::sort(took.begin(), took.end());
+    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(took[1]) * 11 / 10 +
+                        std::chrono::microseconds(100);
 
     std::mt19937 rng(std::random_device{}());
     const int kills = kills_per_operation();
@@ -420,7 +424,7 @@ TEST_P(CrashConsistency, KilledOperationLeavesOldOrNewState) {
 
 INSTANTIATE_TEST_SUITE_P(Operations, CrashConsistency,
                          ::testing::Values("add", "update", "delete", "import enc", "import plain", "export enc",
-                                           "export plain", "settings"),
+                                           "export plain", "settings", "move", "move across"),
                          [](const auto& info) {
                              std::string n = info.param;
                              for (char& c : n)
