@@ -1,4 +1,4 @@
-// Shared pieces of the fuzz targets: access to the store's internals, a scratch
+// Shared helpers of the fuzz targets: access to the store's internals, a scratch
 // data folder, and a store opened there with a fixed salt and a low iteration
 // count (the seed corpora are encrypted under the key these give).
 #pragma once

@@ -254,9 +254,15 @@ void CrashConsistency::kill_test(const Operation& op) {
     const State before = read_state();
     EXPECT_TRUE(run_child(op, kills + 1, std::nullopt));
     EXPECT_EQ(read_state(), op.after(before, kills + 1)) << op.name << ": the run after the kills";
+    // It also clears the partial files that the killed runs left beside the files it
+    // writes (a move across file systems writes only one of its two folders).
+    const int left = check_leftovers();
+    if (std::string(op.name) != "move across") {
+        EXPECT_EQ(left, 0) << op.name << ": temporary files after a later run";
+    }
     std::printf("[ crash    ] %-14s %d kills (%d during the run, window %ld us): %d old, %d new state; %d temporary "
-                "file(s) left\n",
-                op.name, kills, during, static_cast<long>(window.count()), old_seen, new_seen, temporaries);
+                "file(s) left after the last kill, %d after a later run\n",
+                op.name, kills, during, static_cast<long>(window.count()), old_seen, new_seen, temporaries, left);
 }
 
 // ---- the operations ---------------------------------------------------------------

@@ -55,4 +55,25 @@ TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
     }
 }
 
+// A process killed while writing a file leaves its partial temporary copy beside it
+// (for a plain export: passwords in the clear). The next write of that file removes
+// such copies, and only those.
+TEST(WriteLeftovers, NextWriteRemovesPartialCopiesOfTheSameFile) {
+    TempDir dir;
+    DatabaseService s(dir.str());
+    ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+    const std::vector<std::string> stale = {".Lockfolio.csv.0badf00d.tmp", ".Lockfolio.conf.12345678.tmp"};
+    const std::vector<std::string> kept = {".Lockfolio.csv.notes.tmp", ".Other.csv.0badf00d.tmp",
+                                           "Lockfolio.csv.0badf00d.tmp", ".Lockfolio.csv.0BADF00D.tmp"};
+    for (const auto& name : stale) write_text(dir.file(name), "partial, pw in the clear");
+    for (const auto& name : kept) write_text(dir.file(name), "someone else's");
+
+    ASSERT_TRUE(s.export_csv(false).success);
+    fs::create_directories(dir.path() / "other");
+    ASSERT_TRUE(s.update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("other/Lockfolio.db")).success);
+
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_text(dir.file(name)), "someone else's") << name;
+}
+
 }  // namespace
