@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer, UBSan) in build-fuzz and runs
 # each one for a given time or number of inputs, starting from the seeds in
-# fuzz/corpus. Findings (crashing inputs) are kept in build-fuzz/fuzz-work/<target>/.
+# fuzz/corpus and the corpus of earlier runs. Findings (crashing inputs) are kept in
+# build-fuzz/fuzz-work/<target>/.
 #
 # Usage: scripts/fuzz.sh [-t seconds] [-n runs] [-j parallel] [target ...]
 #   -t  time per target (default 60)        -n  inputs per target (with -t: whichever
@@ -35,8 +36,9 @@ LOCKFOLIO_FUZZ=1 bash scripts/setup.sh build-fuzz
 work="$PWD/build-fuzz/fuzz-work"  # absolute: a target may change its folder
 run_one() {
   local t="$1" dir="$work/$1"
-  rm -rf "$dir"
+  # The corpus grows from run to run; findings and logs are the last run's.
   mkdir -p "$dir/corpus"
+  rm -f "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$dir/log" "$dir/rc"
   cp -r "fuzz/corpus/${t#fuzz_}/." "$dir/corpus/" 2>/dev/null || true
   local rc=0
   ASAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \

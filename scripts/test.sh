@@ -11,7 +11,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Sanitizer settings also cover test discovery, which runs each program at build time.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCKFOLIO_SANITIZE=ON
 cmake --build build-asan -j"$(nproc)" --target store_tests texts_tests ui_tests
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
