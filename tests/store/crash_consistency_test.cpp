@@ -125,9 +125,9 @@ protected:
     }
 
     // Files a killed run may leave: the configuration, the database (in either folder)
-    // with its rollback journal, the CSV files, and temporary files under unique names
-    // that no later run opens again. Anything else fails the test. Returns the count of
-    // leftover temporary files.
+    // with its rollback journal, the CSV files, and temporary files under unique names,
+    // which the next write of the same file removes. Anything else fails the test.
+    // Returns the count of temporary files.
     int check_leftovers() {
         int temporaries = 0;
         for (const fs::path& folder : {dir.path(), other_folder()}) {
