@@ -4,34 +4,15 @@
 
 namespace csv {
 
-void append_record(std::string& out, std::span<const std::string_view> fields) {
-    bool first = true;
-    for (std::string_view f : fields) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (f.find_first_of(",\"\r\n") == std::string_view::npos) {
-            out.append(f);
-            continue;
-        }
-        out.push_back('"');
-        for (char c : f) {
-            if (c == '"') out.push_back('"');
-            out.push_back(c);
-        }
-        out.push_back('"');
-    }
-    out.append("\r\n");
-}
-
-std::vector<Record> parse(std::string_view text) {
+Records parse(std::string_view text) {
     if (text.empty()) throw Error("");
     if (size_t bad = 0; !valid_utf8(text, &bad))
         throw Error("the file is not valid UTF-8 (byte " + std::to_string(bad) + ")");
 
     enum class State { RecordStart, FieldStart, Unquoted, Quoted, QuoteInQuoted };
-    std::vector<Record> records;
+    Records records;
     Record record;
-    std::string field;
+    Field field;
     State state = State::RecordStart;
     size_t line = 1, quote_line = 0;
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "secret.h"
+
 namespace csv {
 
 class Error : public std::runtime_error {
@@ -16,10 +18,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-using Record = std::vector<std::string>;
+// Fields hold clear text (a plain file's passwords): every buffer they and their
+// records ever had is wiped when it is given back.
+using Field = SecretString;
+using Record = std::vector<Field, WipingAllocator<Field>>;
+using Records = std::vector<Record, WipingAllocator<Record>>;
 
-// Appends one record, CR LF included, to `out`.
-void append_record(std::string& out, std::span<const std::string_view> fields);
+// Appends one record, CR LF included, to `out` (a std::string or a SecretString).
+template <class String>
+void append_record(String& out, std::span<const std::string_view> fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (f.find_first_of(",\"\r\n") == std::string_view::npos) {
+            out.append(f);
+            continue;
+        }
+        out.push_back('"');
+        for (char c : f) {
+            if (c == '"') out.push_back('"');
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+    out.append("\r\n");
+}
 
 // Reads every record of `text`.
 // - The text must be valid UTF-8; a signature at its start is kept as text.
@@ -29,6 +53,6 @@ void append_record(std::string& out, std::span<const std::string_view> fields);
 // Throws csv::Error for text after a closing quote, an unterminated quoted
 // field or invalid UTF-8, and csv::Error with an empty text for an empty input
 // (there is no first record to read).
-std::vector<Record> parse(std::string_view text);
+Records parse(std::string_view text);
 
 }  // namespace csv

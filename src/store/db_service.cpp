@@ -184,6 +184,9 @@ DatabaseService::Connection::Connection(const std::string& path, bool create) {
     // begins with "file:" as a URI, whose options can send the data to memory or open
     // another file. Such a path is relative: "./" in front keeps it a file name.
     const std::string name = path.rfind("file:", 0) == 0 ? "./" + path : path;
+    // A new database file is private to the user; the engine keeps an existing file's mode
+    // and gives its journal the database file's mode.
+    if (create) create_private_file(name);
     const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
@@ -352,7 +355,7 @@ ordered_json DatabaseService::read_config() const {
 }
 
 void DatabaseService::write_config(const ordered_json& cfg, bool ensure_ascii) const {
-    write_file_atomically(con_file, config_text(cfg, ensure_ascii));
+    write_file_atomically(con_file, config_text(cfg, ensure_ascii), 0600);  // it holds the salt
 }
 
 const ordered_json& DatabaseService::config_member(const ordered_json& cfg, const std::string& name) {
@@ -518,11 +521,11 @@ OpResult DatabaseService::open_or_init(const std::string& master_key) {
             }
         };
         if (is_first_run) {
-            // Initialise once; a repeated first-run opening checks against what was stored.
-            const bool initialised =
-                repeated_first_run &&
-                !cursor().execute("SELECT 1 FROM sqlite_master WHERE type='table' AND name='verification'").empty();
-            if (initialised)
+            // Initialise once: a repeated first-run opening checks against the verification
+            // record that this run stored. A table found in the file proves nothing: it may
+            // be a leftover of another salt, and an attempt that stored no record takes the
+            // first-run path again.
+            if (repeated_first_run && verification_stored)
                 verify();
             else
                 _init_schema();
@@ -582,6 +585,7 @@ void DatabaseService::_init_schema() {
     c.execute("INSERT INTO sys_config (name, value) VALUES (?, ?)", {std::string("EXPORT_FILE"), default_exp_file});
     c.execute("INSERT INTO sys_config (name, value) VALUES (?, ?)", {std::string("IMPORT_FILE"), default_imp_file});
     connection().commit();
+    verification_stored = true;
 }
 
 OpResult DatabaseService::add_account(const std::string& acc_name, const std::string& login_name,
@@ -841,7 +845,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         return failed_move(e, new_value);
     }
     try {
-        write_file_atomically(con_file, new_text);
+        write_file_atomically(con_file, new_text, 0600);
     } catch (...) {
         // The configuration still names the old file, which is untouched.
         drop_moved_copy(new_value);
@@ -856,7 +860,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     } catch (const std::exception& e) {
         // The old file cannot go: name it again in the configuration, then drop the copy.
         try {
-            write_file_atomically(con_file, old_text);
+            write_file_atomically(con_file, old_text, 0600);
         } catch (...) {
             // The configuration names the new file, a whole copy: stay with it.
             switch_to_moved_file(new_value);

@@ -215,6 +215,8 @@ private:
     // The configuration written by a first-run opening in this run; a repeated opening
     // reuses it instead of writing a new salt.
     std::unique_ptr<nlohmann::ordered_json> written_config;
+    // Whether a first-run opening of this run committed the verification record.
+    bool verification_stored = false;
 
     // ---- helpers -----------------------------------------------------------
     // What the operations build on (each public operation takes `mtx` first):

@@ -56,6 +56,20 @@ std::string export_target(const std::string& path) {
     return ec ? path : path_to_utf8(target);
 }
 
+// Refuses an export file that is one of the store's own files: writing over the open
+// database, its journal or the configuration (with the salt) would destroy the vault.
+void refuse_own_file(const std::string& target, const std::string& db_file, const std::string& con_file) {
+    const std::pair<std::string, const char*> own[] = {
+        {db_file, "database file"},           {db_file + "-journal", "database journal"},
+        {db_file + "-wal", "database journal"}, {db_file + "-shm", "database journal"},
+        {con_file, "configuration file"},
+    };
+    for (const auto& [path, what] : own)
+        if (same_file_or_place(target, path))
+            throw std::runtime_error("the export file is the store's own " + std::string(what) + " '" + path +
+                                     "'; choose another file");
+}
+
 struct StmtDeleter {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
 };
@@ -66,7 +80,7 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
     std::lock_guard<std::recursive_mutex> lock(mtx);
 
     std::vector<AccountRow> accounts = get_accounts(!enc_flag);
-    std::string text;
+    SecretString text;  // a plain export's clear text: no buffer it grows out of keeps a copy
     // A plain export holds every password in the clear: wipe those copies when done.
     const OnExit wipe_on_exit{[&] {
         if (enc_flag) return;
@@ -90,8 +104,9 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
 
     std::size_t size = kHeader.size() * 12;
     for (const auto& row : accounts)
-        size += row.acc_name.size() + row.login_name.size() + row.password.size() + row.comment.size() + 64;
-    text.reserve(2 * size);  // room for quoting: no reallocation leaves a copy behind
+        size += row.acc_name.size() + row.login_name.size() + row.password.size() + row.comment.size() +
+                (row.created_at ? row.created_at->size() : 0) + (row.updated_at ? row.updated_at->size() : 0) + 8;
+    text.reserve(2 * size);  // room for quoting
     csv::append_record(text, kHeader);
     for (const auto& row : accounts) {
         const std::array<std::string_view, 6> fields = {
@@ -103,8 +118,17 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
 
     try {
         const std::string target = export_target(path);
+        refuse_own_file(target, db_file.value_or(""), con_file);
         require_writable_if_present(target);
-        write_file_atomically(target, text);
+        try {
+            write_file_atomically(target, text);
+        } catch (const FileError& e) {
+            // A folder that takes no new file (the user's own file in a shared folder):
+            // the existing, writable file is written in place instead.
+            std::error_code ec;
+            if (!e.is_permission_error() || !std::filesystem::is_regular_file(path_from_utf8(target), ec)) throw;
+            write_file_in_place(target, text);
+        }
     } catch (const std::exception& e) {
         return {false, std::string("Export failed: ") + e.what()};
     }
@@ -117,8 +141,8 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
     const std::string path = setting(get_sys_config(), "IMPORT_FILE");
     if (path.empty()) return {false, "Error: Invalid import dir!"};
 
-    std::string bytes;
-    std::vector<csv::Record> records;
+    SecretString bytes;
+    csv::Records records;
     // A plain file holds every password in the clear: wipe the copies read from it.
     const OnExit wipe_on_exit{[&] {
         if (enc_flag) return;
@@ -131,7 +155,7 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
         // Every stored account goes; the rollback below brings them back on any failure.
         cursor().execute("DELETE FROM accounts");
 
-        bytes = read_file_bytes(path);
+        bytes = read_secret_file(path);
         records = csv::parse(bytes);
 
         // Convert every record before the first insert. The first record is the
@@ -145,13 +169,13 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
             for (int col : {2, 3}) {
                 const char* what = col == 2 ? "password" : "comment";
                 if (!enc_flag) {
-                    std::string encrypted = encrypt_field(key(), rec[col]);
+                    const std::string encrypted = encrypt_field(key(), rec[col]);
                     wipe(rec[col]);
-                    rec[col] = std::move(encrypted);
+                    rec[col].assign(encrypted);
                     continue;
                 }
                 try {
-                    rec[col] = base64_decode(rec[col]);
+                    rec[col].assign(base64_decode(rec[col]));
                 } catch (const Base64Error&) {
                     // The decoder's own text would quote the field: a plain file read as
                     // encrypted must not show a password's characters or length.

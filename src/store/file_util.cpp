@@ -76,12 +76,14 @@ size_t read_some(int fd, char* buf, size_t n, const std::string& path) {
 }
 
 // Gives the file open at `to_fd` the permission bits of the file open at `from_fd`.
-void copy_mode(int from_fd, int to_fd, const std::string& to) {
+// Best effort: a file system that keeps no such bits (FAT on a memory stick) refuses the
+// change, and the file then stays as private as it was created.
+void copy_mode(int from_fd, int to_fd) noexcept {
 #ifdef _WIN32
-    (void)from_fd, (void)to_fd, (void)to;
+    (void)from_fd, (void)to_fd;
 #else
     struct stat st {};
-    if (::fstat(from_fd, &st) != 0 || ::fchmod(to_fd, st.st_mode & 07777) != 0) throw FileError(errno, to);
+    if (::fstat(from_fd, &st) == 0) (void)::fchmod(to_fd, st.st_mode & 07777);
 #endif
 }
 
@@ -148,25 +150,79 @@ std::string join_path(const std::string& folder, const std::string& name) {
     return path_to_utf8(path_from_utf8(folder) / path_from_utf8(name));
 }
 
+void create_private_folder(const fs::path& folder) {
+    if (fs::exists(folder)) return;  // an existing file or folder is used as it is
+#ifdef _WIN32
+    fs::create_directories(folder);
+#else
+    const fs::path f = folder.has_filename() ? folder : folder.parent_path();
+    if (f.has_parent_path() && f.parent_path() != f) fs::create_directories(f.parent_path());
+    if (::mkdir(f.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("cannot create directory", f, std::error_code(errno, std::generic_category()));
+#endif
+}
+
+void create_private_file(const std::string& path) noexcept {
+#ifndef _WIN32
+    const int fd = sys_open(path_from_utf8(path), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd >= 0) sys_close(fd);
+#else
+    (void)path;
+#endif
+}
+
 bool path_exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(path_from_utf8(path), ec);
 }
 
-std::string read_file_bytes(const std::string& path) {
-    Fd f;
-    f.fd = sys_open(path_from_utf8(path), O_RDONLY, 0);
-    if (f.fd < 0) throw FileError(errno, path);
-    std::string out;
-    char buf[65536];
-    while (const size_t n = read_some(f.fd, buf, sizeof buf, path)) out.append(buf, n);
-    return out;
+bool same_file_or_place(const std::string& a, const std::string& b) {
+    const fs::path pa = path_from_utf8(a), pb = path_from_utf8(b);
+    std::error_code ec;
+    const bool a_exists = fs::exists(pa, ec);
+    const bool b_exists = fs::exists(pb, ec);
+    if (a_exists && b_exists) return fs::equivalent(pa, pb, ec) && !ec;
+    if (a_exists || b_exists) return false;
+    // Neither file exists (a dangling link counts as its own name here): the same name
+    // in the same folder.
+    const fs::path fa = pa.parent_path().empty() ? fs::path(".") : pa.parent_path();
+    const fs::path fb = pb.parent_path().empty() ? fs::path(".") : pb.parent_path();
+    return pa.filename() == pb.filename() && fs::equivalent(fa, fb, ec) && !ec;
 }
 
-void write_file_atomically(const std::string& path, std::string_view bytes) {
+namespace {
+// Reads the whole file into one buffer sized from the file's length, so that it does
+// not grow (and leave copies behind) unless the file grows while it is read.
+template <class String>
+String read_whole_file(const std::string& path) {
+    const fs::path p = path_from_utf8(path);
+    Fd f;
+    f.fd = sys_open(p, O_RDONLY, 0);
+    if (f.fd < 0) throw FileError(errno, path);
+    std::error_code ec;
+    const std::uintmax_t length = fs::is_regular_file(p, ec) ? fs::file_size(p, ec) : 0;
+    String out;
+    out.resize((ec ? 0 : static_cast<std::size_t>(length)) + 1);  // the spare byte meets the end
+    std::size_t used = 0;
+    for (;;) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        const std::size_t n = read_some(f.fd, out.data() + used, out.size() - used, path);
+        if (n == 0) break;
+        used += n;
+    }
+    out.resize(used);
+    return out;
+}
+}  // namespace
+
+std::string read_file_bytes(const std::string& path) { return read_whole_file<std::string>(path); }
+
+SecretString read_secret_file(const std::string& path) { return read_whole_file<SecretString>(path); }
+
+void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode) {
     const fs::path target = path_from_utf8(path);
     Fd f;
-    const fs::path tmp = make_temp_beside(target, f);
+    const fs::path tmp = make_temp_beside(target, f, new_file_mode);
     std::error_code ignored;
     try {
 #ifndef _WIN32
@@ -186,6 +242,15 @@ void write_file_atomically(const std::string& path, std::string_view bytes) {
         throw;
     }
     sync_folder(target.parent_path());
+}
+
+void write_file_in_place(const std::string& path, std::string_view bytes) {
+    Fd f;
+    f.fd = sys_open(path_from_utf8(path), O_WRONLY | O_TRUNC, 0);
+    if (f.fd < 0) throw FileError(errno, path);
+    write_all(f.fd, bytes, path);
+    if (sys_sync(f.fd) != 0) throw FileError(errno, path);
+    if (f.release_close() != 0) throw FileError(errno, path);
 }
 
 void move_file_no_replace(const std::string& from, const std::string& to) {
@@ -210,7 +275,7 @@ void move_file_no_replace(const std::string& from, const std::string& to) {
     out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (out.fd < 0) throw FileError(errno, to);
     try {
-        copy_mode(in.fd, out.fd, to);
+        copy_mode(in.fd, out.fd);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);
@@ -261,7 +326,7 @@ void copy_then_name(const fs::path& src, const fs::path& dst, const std::string&
     const fs::path tmp = make_temp_beside(dst, out, 0600);
     std::error_code ignored;
     try {
-        copy_mode(in.fd, out.fd, to);
+        copy_mode(in.fd, out.fd);
         char buf[65536];
         while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
             write_all(out.fd, std::string_view(buf, n), to);

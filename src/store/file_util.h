@@ -8,6 +8,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "secret.h"
+
 // A failed file operation. what() is "<system message>: '<path>'", e.g.
 // "No such file or directory: '/home/a/.data/Lockfolio.conf'"; code() is the errno value
 // in the generic category, so callers can tell e.g. EACCES / EPERM apart.
@@ -29,19 +31,43 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // Joins a folder's path text and a file name by the platform's path rules.
 std::string join_path(const std::string& folder, const std::string& name);
 
+// Creates the data folder when nothing exists at `folder`: missing parent folders as
+// usual, the folder itself private to the user (0700 on POSIX systems). A file or folder
+// already there, or one that appears meanwhile, is left as it is. Throws
+// std::filesystem::filesystem_error.
+void create_private_folder(const std::filesystem::path& folder);
+
+// Creates an empty file private to the user (0600 on POSIX systems) when nothing is at
+// `path`; anything already there is left as it is. Best effort: errors are left to
+// whoever opens the file next.
+void create_private_file(const std::string& path) noexcept;
+
 // True when a file or folder exists at the path (errors read as false).
 bool path_exists(const std::string& path);
 
+// True when the two paths name the same file by identity (device and inode, links
+// followed), or, where neither exists, the same name in the same folder. Different
+// spellings of one path (".", "..", links) compare equal. Errors read as false.
+bool same_file_or_place(const std::string& a, const std::string& b);
+
 // The whole file's bytes. Throws FileError.
 std::string read_file_bytes(const std::string& path);
+// The same for a file of clear text: every buffer the bytes were in is wiped when it is
+// given back.
+SecretString read_secret_file(const std::string& path);
 
 // Replaces (or creates) the file at `path` with `bytes` so that a reader sees either the
 // old or the new content, never a torn one: the bytes go to a new temporary file in the
 // same folder, are flushed to disk, and the temporary file is renamed over `path`.
 // On failure the temporary file is removed and `path` is left as it was. A new file
-// gets the usual permissions (0666 less the umask); a replaced file keeps its own.
+// gets `new_file_mode` less the umask; a replaced file keeps its own permissions.
 // Throws FileError.
-void write_file_atomically(const std::string& path, std::string_view bytes);
+void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode = 0666);
+
+// Writes `bytes` over the existing file at `path` in place (truncating it first), for
+// a folder that takes no temporary file. A failure part-way leaves what was written.
+// Throws FileError.
+void write_file_in_place(const std::string& path, std::string_view bytes);
 
 // Moves the file `from` to `to`, which must not exist (FileError with EEXIST otherwise;
 // nothing is touched). Within one file system this is a rename; across file systems

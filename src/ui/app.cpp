@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db_service.h"
+#include "file_util.h"
 #include "login_view.h"
 #include "page.h"
 
@@ -46,7 +47,7 @@ void main(Page& page) {
     try {
         if (!app_dir) throw std::runtime_error("the environment variable FLET_APP_STORAGE_DATA is not set");
         if (app_dir->empty()) throw std::runtime_error("No such file or directory: ''");
-        if (!fs::exists(*app_dir)) fs::create_directories(*app_dir);  // an existing file or folder is used as it is
+        create_private_folder(*app_dir);  // an existing file or folder is used as it is
         auto& db = page.keep(std::make_unique<DatabaseService>(utf8_of(*app_dir)));
         page.emplace_view<LoginView>(page, db);
     } catch (const std::exception& e) {

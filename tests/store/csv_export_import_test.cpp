@@ -290,6 +290,47 @@ TEST_F(CsvExportImportTest, MissingSettingsAndAnEmptyStoreAreRefusedFirst) {
     EXPECT_EQ(folder_entries(dir.path()), entries);
 }
 
+// The export never writes over the store's own files, however their path is spelled.
+TEST_F(CsvExportImportTest, ExportRefusesTheStoresOwnFiles) {
+    const std::string db = dir.file("Lockfolio.db");
+    const std::string conf = dir.file("Lockfolio.conf");
+    const std::string sub = dir.file("sub");
+    fs::create_directory(sub);
+    fs::create_hard_link(db, dir.file("hard link.db"));
+    fs::create_symlink(conf, dir.file("link to conf"));
+    const std::string last = dir.path().filename().string();
+    const std::vector<std::string> targets = {
+        db,
+        conf,
+        dir.str() + "/./Lockfolio.db",
+        sub + "/../../" + last + "/Lockfolio.conf",
+        dir.file("hard link.db"),
+        dir.file("link to conf"),
+        db + "-journal",
+        sub + "/../Lockfolio.db-journal",
+    };
+    const std::string conf_bytes = read_text(conf);
+    const auto entries = folder_entries(dir.path());
+    for (const std::string& target : targets) {
+        ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, target).success);
+        const std::string db_bytes = read_text(db);
+        for (bool enc : {true, false}) {
+            const OpResult r = store->export_csv(enc);
+            EXPECT_FALSE(r.success) << target;
+            EXPECT_EQ(r.message.rfind("Export failed: ", 0), 0u) << r.message;
+            EXPECT_EQ(read_text(db), db_bytes) << target;
+            EXPECT_EQ(read_text(conf), conf_bytes) << target;
+            EXPECT_EQ(folder_entries(dir.path()), entries) << target;
+        }
+        EXPECT_TRUE(store->add_account("after " + target, "l", "p").success) << target;
+        ASSERT_TRUE(store->delete_account("after " + target).success);
+    }
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 3u);
+}
+
 TEST_F(CsvExportImportTest, ExportThroughASymbolicLinkKeepsTheLink) {
     const fs::path real = dir.path() / "backups" / "real.csv";
     fs::create_directory(real.parent_path());
@@ -354,6 +395,37 @@ TEST_F(CsvExportImportTest, FailedExportLeavesNoFileAndKeepsAnEarlierOne) {
     EXPECT_NE(r.message.find("Export failed: File too large"), std::string::npos) << r.message;
     EXPECT_EQ(read_text(csv_path), "earlier backup");
     EXPECT_EQ(folder_entries(dir.path()), entries);
+}
+
+// A folder that refuses new files (a shared folder) still takes the export into the
+// user's own writable file there, written in place; a new file there stays refused.
+TEST_F(CsvExportImportTest, ExportWritesInPlaceWhereTheFolderRefusesATemporaryFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    const fs::path shared = dir.path() / "shared";
+    fs::create_directory(shared);
+    const std::string mine = (shared / "mine.csv").string();
+    write_text(mine, std::string(5000, 'x'));  // longer than the export: nothing of it may stay
+    ASSERT_EQ(::chmod(mine.c_str(), 0620), 0);
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_exec);
+
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, mine).success);
+    const OpResult r = store->export_csv(false);
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, (shared / "new.csv").string()).success);
+    const OpResult refused = store->export_csv(false);
+    fs::permissions(shared, fs::perms::owner_all);
+
+    EXPECT_TRUE(r.success) << r.message;
+    const std::string text = read_text(mine);
+    EXPECT_EQ(text.rfind(kHeaderLine, 0), 0u);
+    EXPECT_EQ(text.find("xxxxxxxx"), std::string::npos);
+    EXPECT_EQ(csv::parse(text).size(), 4u);
+    struct stat st {};
+    ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0620u);
+    EXPECT_EQ(folder_entries(shared), std::set<std::string>{"mine.csv"});
+
+    EXPECT_FALSE(refused.success);
+    EXPECT_NE(refused.message.find("Export failed: Permission denied"), std::string::npos) << refused.message;
 }
 
 TEST_F(CsvExportImportTest, ExportRefusesToReplaceAReadOnlyFile) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-using Records = std::vector<csv::Record>;
+using Records = csv::Records;
 
 std::string write(std::vector<std::string_view> fields) {
     std::string out;
@@ -105,7 +105,7 @@ TEST(CsvRoundTrip, EveryWrittenFieldReadsBack) {
     }
     const auto back = csv::parse(text);
     ASSERT_EQ(back.size(), fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(back[i], (csv::Record{fields[i], "tail"}));
+    for (size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(back[i], (csv::Record{csv::Field(fields[i]), "tail"}));
 }
 
 TEST(Base64, EncodesAndDecodesTheRfcVectors) {

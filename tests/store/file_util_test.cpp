@@ -76,4 +76,32 @@ TEST(FileUtil, MoveNeverReplacesAnotherFile) {
     EXPECT_EQ(read_text(dir.file("c")), "A");
 }
 
+#ifndef _WIN32
+mode_t mode_of(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST(FileUtil, DataFolderIsCreatedPrivateAndAnExistingOneLeftAsItIs) {
+    TempDir dir;
+    const mode_t old_mask = ::umask(022);
+    const fs::path data = dir.path() / "parent" / "child" / ".data";
+    create_private_folder(data);
+    create_private_folder(data);  // already there: no error
+    fs::create_directory(dir.path() / "open");
+    ::chmod((dir.path() / "open").c_str(), 0755);
+    create_private_folder(dir.path() / "open");
+    write_text(dir.file("a file"), "kept");
+    create_private_folder(dir.path() / "a file");
+    ::umask(old_mask);
+
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_EQ(mode_of(dir.path() / "open"), 0755u);
+    EXPECT_EQ(read_text(dir.file("a file")), "kept");
+    EXPECT_THROW(create_private_folder(dir.path() / "a file" / "below"), std::exception);
+}
+#endif
+
 }  // namespace

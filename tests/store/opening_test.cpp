@@ -1,4 +1,6 @@
 // Opening a data folder: configuration file, first run, verification and its failures.
+#include <sys/stat.h>
+
 #include <regex>
 #include <thread>
 
@@ -280,7 +282,57 @@ TEST(Opening, DatabaseWithoutConfigurationIsAFirstRunThatFails) {
     EXPECT_EQ(r.message, "Unknown Error: table verification already exists");
     EXPECT_EQ(printed, "table accounts already exists\ntable verification already exists\n");
     EXPECT_TRUE(fs::exists(dir.file("Lockfolio.conf")));
+
+    // This run stored nothing, so a retry takes the first-run path again: the same
+    // answer, not a wrong-password answer from the leftover file's own record.
+    const std::string conf = read_text(dir.file("Lockfolio.conf"));
+    for (const char* password : {"pw", "brand new"}) {
+        testing::internal::CaptureStdout();
+        const OpResult again = store.open_or_init(password);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(again.message, "Unknown Error: table verification already exists") << password;
+    }
+    EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);  // the salt stays
 }
+
+#ifndef _WIN32
+// The files that hold the vault are private to the user when the store creates them;
+// files the user already has keep their mode.
+TEST(Opening, NewFilesArePrivateExistingOnesKeepTheirMode) {
+    const auto mode_of = [](const std::string& p) {
+        struct stat st {};
+        EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+        return st.st_mode & 07777;
+    };
+    const mode_t old_mask = ::umask(022);
+    TempDir dir;
+    const std::string conf = dir.file("Lockfolio.conf"), db = dir.file("Lockfolio.db");
+    {
+        DatabaseService store(dir.str());
+        ASSERT_TRUE(store.open_or_init("pw").success);
+        EXPECT_EQ(mode_of(conf), 0600u);
+        EXPECT_EQ(mode_of(db), 0600u);
+    }
+    // a missing database is created private as well
+    fs::remove(db);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(DatabaseService(dir.str()).open_or_init("pw").success);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(mode_of(db), 0600u);
+
+    // the user's own modes stay, also through a move
+    TempDir other;
+    ASSERT_TRUE(A::open_first_run_quickly(*std::make_unique<DatabaseService>(other.str()), "pw").success);
+    ::chmod(other.file("Lockfolio.conf").c_str(), 0640);
+    ::chmod(other.file("Lockfolio.db").c_str(), 0644);
+    DatabaseService store(other.str());
+    ASSERT_TRUE(store.open_or_init("pw").success);
+    ASSERT_TRUE(store.update_sys_config("DB_FILE", other.file("Lockfolio.db"), other.file("moved.db")).success);
+    ::umask(old_mask);
+    EXPECT_EQ(mode_of(other.file("Lockfolio.conf")), 0640u);
+    EXPECT_EQ(mode_of(other.file("moved.db")), 0644u);
+}
+#endif
 
 TEST(Opening, GetDbFileReadsTheFileAtEachCall) {
     TempDir dir;
