@@ -21,7 +21,7 @@ bool same(const csv::Record& a, const csv::Record& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<csv::Record> records;
+    csv::Records records;
     try {
         records = csv::parse(input);
     } catch (const csv::Error&) {
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<std::string_view> fields(r.begin(), r.end());
         csv::append_record(text, fields);
     }
-    std::vector<csv::Record> again;
+    csv::Records again;
     try {
         again = csv::parse(text);
     } catch (const csv::Error& e) {

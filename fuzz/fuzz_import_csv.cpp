@@ -66,18 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What the file holds: later records replace earlier ones of the same name.
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    const std::vector<csv::Record> records = csv::parse(text);
+    const csv::Records records = csv::parse(text);
     const std::string key = StoreTestAccess::key(h.store);
     std::map<std::string, Fields> expected;
     for (size_t i = 1; i < records.size(); ++i) {
         const csv::Record& f = records[i];
         if (f.size() != 6) fuzz::fail("a record of another width was imported");
-        std::string pw = f[2], comment = f[3];
+        std::string pw(f[2]), comment(f[3]);
         if (enc) {
             pw = StoreTestAccess::decrypt(key, base64_decode(pw));
             comment = StoreTestAccess::decrypt(key, base64_decode(comment));
         }
-        expected[f[0]] = Fields{f[1], pw, comment, f[4], f[5]};
+        expected[std::string(f[0])] = Fields{std::string(f[1]), pw, comment, std::string(f[4]), std::string(f[5])};
     }
     std::vector<AccountRow> stored;
     try {

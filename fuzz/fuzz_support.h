@@ -11,6 +11,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "db_service.h"
@@ -56,12 +57,20 @@ namespace fuzz {
 constexpr const char* kMaster = "master";
 constexpr int kIterations = 1;
 
-// A fresh folder for this process, on a memory file system when there is one.
+// A fresh folder for this process, on a memory file system when there is one; removed
+// when the process exits normally.
 inline std::filesystem::path scratch_dir(const char* name) {
+    static std::vector<std::filesystem::path> made;
     std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
     auto dir = base / ("lockfolio-fuzz-" + std::string(name) + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    if (made.empty())
+        std::atexit([] {
+            std::error_code ec;
+            for (const auto& d : made) std::filesystem::remove_all(d, ec);
+        });
+    made.push_back(dir);
     return dir;
 }
 

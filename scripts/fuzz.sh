@@ -43,8 +43,12 @@ run_one() {
   local rc=0
   ASAN_OPTIONS="halt_on_error=1" UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
     "$PWD/build-fuzz/fuzz/$t" "${limit[@]}" -max_len=8192 -timeout=20 -print_final_stats=1 \
-    -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log" 2>&1 || rc=$?
+    -artifact_prefix="$dir/" "$dir/corpus" >"$dir/log" 2>&1 &
+  local pid=$!
+  wait "$pid" || rc=$?
   echo "$rc" >"$dir/rc"
+  # The scratch folder of the target's store (see fuzz/fuzz_support.h).
+  rm -rf /dev/shm/lockfolio-fuzz-*-"$pid" "${TMPDIR:-/tmp}"/lockfolio-fuzz-*-"$pid"
 }
 
 running=0
