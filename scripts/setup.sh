@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian 12, as root), then configures and builds.
 # Usage: scripts/setup.sh [build-dir]
+# With LOCKFOLIO_FUZZ=1 it also installs clang and its libFuzzer runtime and builds
+# the fuzz targets instead (clang, -DLOCKFOLIO_FUZZ=ON; scripts/fuzz.sh does this).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${1:-build}"
@@ -12,6 +14,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk  # Chinese text; Noto Sans Mono CJK for the details labels (icons: embedded font)
 )
+fuzz="${LOCKFOLIO_FUZZ:-0}"
+if [ "$fuzz" = 1 ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,5 +33,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+if [ "$fuzz" = 1 ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCKFOLIO_FUZZ=ON
+  cmake --build "$build_dir" -j"$(nproc)" --target fuzz_targets
+  exit 0
+fi
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" -j"$(nproc)"

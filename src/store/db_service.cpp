@@ -7,6 +7,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -778,6 +779,34 @@ OpResult DatabaseService::update_sys_config(const std::string& name, const std::
 // 3. Only then the old file is removed.
 // A crash leaves at worst a whole second copy behind (or a temporary file beside the new
 // name), never a partial file under the database's name.
+namespace {
+// Whether `to` is what a cut-short move of the database `from` leaves behind: a second
+// name of the same file (within one file system) or a whole byte-for-byte copy (across
+// file systems). Another spelling of the path `from` itself is not.
+bool is_leftover_of_move(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
+    if (!fs::is_regular_file(fs::symlink_status(f, ec)) || !fs::is_regular_file(fs::symlink_status(t, ec))) return false;
+    const auto entry = [&ec](const fs::path& p) {
+        return fs::canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec) / p.filename();
+    };
+    const fs::path fe = entry(f);
+    if (ec) return false;
+    const fs::path te = entry(t);
+    if (ec || fe == te) return false;
+    if (fs::equivalent(f, t, ec)) return true;
+    if (ec) return false;
+    const auto size = fs::file_size(f, ec);
+    if (ec || fs::file_size(t, ec) != size || ec) return false;
+    try {
+        return read_file_bytes(from) == read_file_bytes(to);
+    } catch (const FileError&) {
+        return false;
+    }
+}
+}  // namespace
+
 OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_value, const std::string& new_value) {
     // Prepare the new configuration first: its errors reach the caller before anything moves.
     std::string old_text;
@@ -797,7 +826,17 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     const std::string new_text = config_text(cfg, false);
 
     if (!old_value) return {false, "Error: No current database file was given"};
-    if (path_exists(new_value)) return {false, "Error: A file already exists at '" + new_value + "'"};
+    if (path_exists(new_value)) {
+        // A move cut short by a crash can leave the database under both names; that
+        // second name is dropped instead of blocking every later move to it.
+        if (!is_leftover_of_move(*old_value, new_value))
+            return {false, "Error: A file already exists at '" + new_value + "'"};
+        try {
+            remove_file_durably(new_value);
+        } catch (const std::exception& e) {
+            return {false, std::string("Error: ") + e.what()};
+        }
+    }
 
     db_close();
     try {

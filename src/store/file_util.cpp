@@ -87,8 +87,28 @@ void copy_mode(int from_fd, int to_fd) noexcept {
 #endif
 }
 
+// Removes the temporary files of `target` that a process killed while writing it left
+// behind (".<name>.<8 hex digits>.tmp"): partial copies that may hold secrets and that
+// nothing else would ever remove. Best effort.
+void remove_stale_temps(const fs::path& target) {
+    const std::string prefix = "." + path_to_utf8(target.filename()) + ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = path_to_utf8(it->path().filename());
+        if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string hex = name.substr(prefix.size(), 8);
+        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
+        std::error_code ignored;
+        if (fs::is_regular_file(fs::symlink_status(it->path(), ignored))) fs::remove(it->path(), ignored);
+    }
+}
+
 // Creates a new, empty file next to `target` under an unused name; returns its path.
 fs::path make_temp_beside(const fs::path& target, Fd& out, int mode = 0666) {
+    remove_stale_temps(target);
     std::random_device rd;
     const fs::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {

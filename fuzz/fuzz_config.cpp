@@ -1,0 +1,71 @@
+// The configuration file on arbitrary bytes, read through open_or_init: the answer is
+// always an OpResult with one of the three failure prefixes, or a success that only
+// the right salt, iteration count and database can give.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+
+namespace {
+
+struct Harness {
+    std::filesystem::path dir = fuzz::scratch_dir("config");
+    std::filesystem::path conf = dir / "Lockfolio.conf";
+    std::filesystem::path db = dir / "Lockfolio.db";
+
+    Harness() {
+        std::freopen("/dev/null", "w", stdout);  // the store's failure lines
+        DatabaseService s(dir.string());
+        const OpResult r = StoreTestAccess::open_first_run(s, fuzz::kMaster, fuzz::kIterations);
+        if (!r.success) fuzz::fail("opening: " + r.message);
+        // Relative database names in the input stay inside the scratch folder.
+        std::filesystem::current_path(dir);
+    }
+
+    // Removes whatever an opening created beside the two files.
+    void tidy() {
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            if (e.path() != conf && e.path() != db) std::filesystem::remove_all(e.path());
+    }
+};
+
+// Inputs that would slow the run down or reach outside the scratch folder are skipped:
+// a high iteration count, and a database path that names another folder.
+bool skipped(const std::string& text, const std::filesystem::path& db) {
+    const auto cfg = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (!cfg.is_object()) return false;
+    if (const auto it = cfg.find("kdf_iter"); it != cfg.end() && it->is_number_integer()) {
+        if (it->is_number_unsigned() ? it->get<std::uint64_t>() > 1000 : it->get<std::int64_t>() > 1000) return true;
+    }
+    if (const auto it = cfg.find("db_file"); it != cfg.end() && it->is_string()) {
+        const std::string p = it->get<std::string>();
+        if (p != db.string() && p.find_first_of("/\\") != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Harness h;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (skipped(text, h.db)) return 0;
+    fuzz::write_file(h.conf, data, size);
+
+    OpResult r;
+    try {
+        DatabaseService s(h.dir.string());
+        r = s.open_or_init(fuzz::kMaster);
+    } catch (const std::exception& e) {
+        fuzz::fail(std::string("open_or_init threw: ") + e.what());
+    }
+    if (r.success) {
+        if (r.message != "Success") fuzz::fail("success answer: " + r.message);
+    } else if (r.message.rfind("Incorrect master key! ", 0) != 0 && r.message.rfind("Database Error: ", 0) != 0 &&
+               r.message.rfind("Unknown Error: ", 0) != 0) {
+        fuzz::fail("failure answer: " + r.message);
+    }
+    h.tidy();
+    return 0;
+}

@@ -1,0 +1,79 @@
+// What a killed process can leave in the data folder must not block later runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "store_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A database move killed part-way leaves the database under both names: a hard link
+// (within one file system) or a whole copy (across file systems). A later move to that
+// name goes ahead; a different file there is still refused and kept, and another
+// spelling of the database's own path is never taken for a leftover.
+TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
+    enum class At { HardLink, Copy, OtherFile, SamePathSpelledOtherwise };
+    for (const At at : {At::HardLink, At::Copy, At::OtherFile, At::SamePathSpelledOtherwise}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        TempDir dir;
+        DatabaseService s(dir.str());
+        ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+        ASSERT_TRUE(s.add_account("kept", "me", "pw").success);
+        const std::string from = dir.file("Lockfolio.db");
+        fs::create_directories(dir.path() / "other");
+        std::string to = dir.file("other/Lockfolio.db");
+        switch (at) {
+        case At::HardLink:
+            fs::create_hard_link(from, to);
+            break;
+        case At::Copy:
+            fs::copy_file(from, to);
+            break;
+        case At::OtherFile:
+            write_text(to, "not this vault");
+            break;
+        case At::SamePathSpelledOtherwise:
+            to = dir.file("other/../Lockfolio.db");
+            break;
+        }
+
+        const OpResult r = s.update_sys_config("DB_FILE", from, to);
+        const bool leftover = at == At::HardLink || at == At::Copy;
+        EXPECT_EQ(r.success, leftover) << r.message;
+        EXPECT_EQ(s.get_db_file(), leftover ? to : from);
+        EXPECT_EQ(fs::exists(from), !leftover);
+        if (at == At::OtherFile) {
+            EXPECT_EQ(read_text(to), "not this vault");
+        }
+        ASSERT_EQ(s.get_accounts().size(), 4u);
+
+        DatabaseService again(dir.str());
+        ASSERT_TRUE(again.open_or_init("master").success);
+        EXPECT_EQ(again.get_accounts().size(), 4u);
+    }
+}
+
+// A process killed while writing a file leaves its partial temporary copy beside it
+// (for a plain export: passwords in the clear). The next write of that file removes
+// such copies, and only those.
+TEST(WriteLeftovers, NextWriteRemovesPartialCopiesOfTheSameFile) {
+    TempDir dir;
+    DatabaseService s(dir.str());
+    ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+    const std::vector<std::string> stale = {".Lockfolio.csv.0badf00d.tmp", ".Lockfolio.conf.12345678.tmp"};
+    const std::vector<std::string> kept = {".Lockfolio.csv.notes.tmp", ".Other.csv.0badf00d.tmp",
+                                           "Lockfolio.csv.0badf00d.tmp", ".Lockfolio.csv.0BADF00D.tmp"};
+    for (const auto& name : stale) write_text(dir.file(name), "partial, pw in the clear");
+    for (const auto& name : kept) write_text(dir.file(name), "someone else's");
+
+    ASSERT_TRUE(s.export_csv(false).success);
+    fs::create_directories(dir.path() / "other");
+    ASSERT_TRUE(s.update_sys_config("DB_FILE", dir.file("Lockfolio.db"), dir.file("other/Lockfolio.db")).success);
+
+    for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
+    for (const auto& name : kept) EXPECT_EQ(read_text(dir.file(name)), "someone else's") << name;
+}
+
+}  // namespace
