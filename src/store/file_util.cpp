@@ -253,50 +253,6 @@ void write_file_in_place(const std::string& path, std::string_view bytes) {
     if (f.release_close() != 0) throw FileError(errno, path);
 }
 
-void move_file_no_replace(const std::string& from, const std::string& to) {
-    const fs::path src = path_from_utf8(from);
-    const fs::path dst = path_from_utf8(to);
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(dst, ec))) throw FileError(EEXIST, to);
-    if (!fs::exists(fs::symlink_status(src, ec))) throw FileError(ENOENT, from);
-    fs::rename(src, dst, ec);
-    if (!ec) {
-        sync_folder(dst.parent_path());
-        return;
-    }
-    if (ec != std::errc::cross_device_link) throw FileError(ec.value(), ec == std::errc::no_such_file_or_directory ? to : from);
-
-    // Another file system: copy, flush, then remove the source.
-    Fd in;
-    in.fd = sys_open(src, O_RDONLY, 0);
-    if (in.fd < 0) throw FileError(errno, from);
-    Fd out;
-    // Private from the start; the source's own mode is given once the file is ours.
-    out.fd = sys_open(dst, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (out.fd < 0) throw FileError(errno, to);
-    try {
-        copy_mode(in.fd, out.fd);
-        char buf[65536];
-        while (const size_t n = read_some(in.fd, buf, sizeof buf, from))
-            write_all(out.fd, std::string_view(buf, n), to);
-        if (sys_sync(out.fd) != 0) throw FileError(errno, to);
-        if (out.release_close() != 0) throw FileError(errno, to);
-    } catch (...) {
-        if (out.fd >= 0) out.release_close();
-        fs::remove(dst, ec);
-        throw;
-    }
-    in.release_close();
-    sync_folder(dst.parent_path());
-    fs::remove(src, ec);
-    if (ec) {
-        // Keep one copy only: the source stays the database's place.
-        std::error_code ignored;
-        fs::remove(dst, ignored);
-        throw FileError(ec.value(), from);
-    }
-}
-
 // ---- moving the database file without a moment of loss ------------------------------
 
 namespace {

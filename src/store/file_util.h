@@ -69,12 +69,6 @@ void write_file_atomically(const std::string& path, std::string_view bytes, int 
 // Throws FileError.
 void write_file_in_place(const std::string& path, std::string_view bytes);
 
-// Moves the file `from` to `to`, which must not exist (FileError with EEXIST otherwise;
-// nothing is touched). Within one file system this is a rename; across file systems
-// the file is copied, flushed and then the source removed; a failed copy removes the
-// partial target. Throws FileError.
-void move_file_no_replace(const std::string& from, const std::string& to);
-
 // The two steps of moving a file so that a crash at any moment leaves the file whole
 // under at least one of its names, and never a partial file under `to`:
 //

@@ -59,23 +59,6 @@ TEST(FileUtil, ReadErrorsNameTheFile) {
     EXPECT_THROW(read_file_bytes(dir.str()), FileError);  // a folder
 }
 
-TEST(FileUtil, MoveNeverReplacesAnotherFile) {
-    TempDir dir;
-    write_text(dir.file("a"), "A");
-    write_text(dir.file("b"), "B");
-    try {
-        move_file_no_replace(dir.file("a"), dir.file("b"));
-        ADD_FAILURE() << "no error";
-    } catch (const FileError& e) {
-        EXPECT_EQ(e.code(), std::errc::file_exists);
-    }
-    EXPECT_EQ(read_text(dir.file("a")), "A");
-    EXPECT_EQ(read_text(dir.file("b")), "B");
-    move_file_no_replace(dir.file("a"), dir.file("c"));
-    EXPECT_FALSE(fs::exists(dir.file("a")));
-    EXPECT_EQ(read_text(dir.file("c")), "A");
-}
-
 #ifndef _WIN32
 mode_t mode_of(const fs::path& p) {
     struct stat st {};
