@@ -95,8 +95,8 @@ public:
         case PE_FrameFocusRect:
             // A check box shows its focus on the square itself, the buttons
             // with a ring of their own.
-            if (qobject_cast<const QCheckBox*>(widget) || qobject_cast<const QAbstractButton*>(widget) &&
-                                                              !qobject_cast<const QRadioButton*>(widget))
+            if (qobject_cast<const QCheckBox*>(widget) ||
+                (qobject_cast<const QAbstractButton*>(widget) && !qobject_cast<const QRadioButton*>(widget)))
                 return;
             break;
         default:
