@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,15 +162,19 @@ TEST_F(KeyboardPaths, ToolbarAndTextButtonsAnswerEnterReturnAndSpace) {
 // the room it stands in.
 TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
     Language french("fr");
-    using Opener = void (MainView::*)();
-    const std::vector<std::pair<const char*, Opener>> dialogs{
-        {"import", &MainView::_import_data}, {"export", &MainView::_export_data}, {"about", &MainView::_show_about},
-        {"generator", &MainView::_gen_pass}};
-    for (const auto& [name, opener] : dialogs) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* name;
+        std::function<void(MainView&)> opener;
+    };
+    const Case dialogs[] = {{"import", [](MainView& v) { v._import_data(); }},
+                            {"export", [](MainView& v) { v._export_data(); }},
+                            {"about", [](MainView& v) { v._show_about(); }},
+                            {"generator", [](MainView& v) { v._gen_pass(); }}};
+    for (const Case& c : dialogs) {
+        SCOPED_TRACE(c.name);
         open("android");
         w_->page.resize(400, 800);
-        (view_->*opener)();
+        c.opener(*view_);
         QCoreApplication::processEvents();
         ASSERT_NE(dialog(), nullptr);
         EXPECT_LE(dialog()->width(), 400);
