@@ -2,6 +2,8 @@
 // way (a bind mount here; a name differing only in letter case on a file system that
 // ignores case behaves alike) must never cost the database.
 #include <gtest/gtest.h>
+
+#ifdef __linux__
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -78,3 +80,5 @@ TEST(MoveToTheSameEntry, ReachedThroughABindMountKeepsTheDatabase) {
 }
 
 }  // namespace
+
+#endif  // __linux__: user and mount namespaces
