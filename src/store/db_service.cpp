@@ -795,7 +795,10 @@ bool is_leftover_of_move(const std::string& from, const std::string& to) {
     if (ec) return false;
     const fs::path te = entry(t);
     if (ec || fe == te) return false;
-    if (fs::equivalent(f, t, ec)) return true;
+    // A second name leaves the file with two links. One link means both paths reach the
+    // very same entry (a bind mount, a name in another letter case where case is ignored):
+    // removing it would remove the database.
+    if (fs::equivalent(f, t, ec)) return !ec && fs::hard_link_count(t, ec) >= 2 && !ec;
     if (ec) return false;
     const auto size = fs::file_size(f, ec);
     if (ec || fs::file_size(t, ec) != size || ec) return false;

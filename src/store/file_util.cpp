@@ -133,6 +133,15 @@ FileError::FileError(int err, const std::string& path)
 FileError::FileError(int err, const std::string& /*path*/, const std::string& text)
     : std::runtime_error(text), code_(err, std::generic_category()) {}
 
+namespace {
+int errno_value(const std::error_code& ec) {
+    const std::error_condition c = ec.default_error_condition();
+    return c.category() == std::generic_category() ? c.value() : ec.value();
+}
+}  // namespace
+
+FileError::FileError(const std::error_code& ec, const std::string& path) : FileError(errno_value(ec), path) {}
+
 bool FileError::is_permission_error() const noexcept {
     return code_ == std::errc::permission_denied || code_ == std::errc::operation_not_permitted;
 }
@@ -235,7 +244,7 @@ void write_file_atomically(const std::string& path, std::string_view bytes, int 
         if (f.release_close() != 0) throw FileError(errno, path);
         std::error_code ec;
         fs::rename(tmp, target, ec);
-        if (ec) throw FileError(ec.value(), path);
+        if (ec) throw FileError(ec, path);
     } catch (...) {
         if (f.fd >= 0) f.release_close();
         fs::remove(tmp, ignored);
@@ -269,7 +278,7 @@ void name_without_replacing(const fs::path& tmp, const fs::path& dst, const std:
     // A file system without hard links: a rename, once the name is known to be free.
     if (fs::exists(fs::symlink_status(dst, ec))) throw FileError(EEXIST, to);
     fs::rename(tmp, dst, ec);
-    if (ec) throw FileError(ec.value(), to);
+    if (ec) throw FileError(ec, to);
 }
 
 // Copies `src` into a temporary file beside `dst` (private from its creation, then with
@@ -309,7 +318,7 @@ void place_durable_copy(const std::string& from, const std::string& to) {
     if (ec == std::errc::file_exists) throw FileError(EEXIST, to);
     if (ec == std::errc::permission_denied || ec == std::errc::no_such_file_or_directory ||
         ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system)
-        throw FileError(ec.value(), to);
+        throw FileError(ec, to);
     if (ec) copy_then_name(src, dst, from, to);  // another file system, or one without hard links
     sync_folder(dst.parent_path());
 }
@@ -318,6 +327,6 @@ void remove_file_durably(const std::string& path) {
     const fs::path p = path_from_utf8(path);
     std::error_code ec;
     if (!fs::remove(p, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (ec) throw FileError(ec.value(), path);
+    if (ec) throw FileError(ec, path);
     sync_folder(p.parent_path());
 }

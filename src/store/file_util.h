@@ -17,6 +17,9 @@ class FileError : public std::runtime_error {
 public:
     FileError(int err, const std::string& path);
     FileError(int err, const std::string& path, const std::string& text);
+    // From a std::filesystem failure: its code is taken by the errno value it stands for,
+    // whatever its category (on Windows the library reports the system's own codes).
+    FileError(const std::error_code& ec, const std::string& path);
     std::error_code code() const noexcept { return code_; }
     bool is_permission_error() const noexcept;
 

@@ -87,4 +87,29 @@ TEST(FileUtil, DataFolderIsCreatedPrivateAndAnExistingOneLeftAsItIs) {
 }
 #endif
 
+
+// A file-system failure reported in the system's own codes (as Windows reports them:
+// 5 for a denied access, 183 for an existing file) is still known by what it means, so
+// that a denied move answers as a permission failure.
+class SystemCodes : public std::error_category {
+public:
+    const char* name() const noexcept override { return "system codes"; }
+    std::string message(int v) const override { return "system code " + std::to_string(v); }
+    std::error_condition default_error_condition(int v) const noexcept override {
+        if (v == 5) return std::errc::permission_denied;
+        if (v == 183) return std::errc::file_exists;
+        return {v, *this};
+    }
+};
+
+TEST(FileUtil, FileSystemFailuresAreKnownByTheirMeaning) {
+    static const SystemCodes codes;
+    const FileError denied(std::error_code(5, codes), "/x/Lockfolio.db");
+    EXPECT_TRUE(denied.is_permission_error());
+    EXPECT_EQ(denied.code(), std::errc::permission_denied);
+    EXPECT_EQ(std::string(denied.what()), std::generic_category().message(EACCES) + ": '/x/Lockfolio.db'");
+    EXPECT_EQ(FileError(std::error_code(183, codes), "p").code(), std::errc::file_exists);
+    EXPECT_FALSE(FileError(std::make_error_code(std::errc::no_space_on_device), "p").is_permission_error());
+}
+
 }  // namespace
