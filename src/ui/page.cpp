@@ -469,6 +469,10 @@ void Page::close(Dialog* dialog) {
     QPointer<QWidget> focus_before = it->focus_before;
     layers_.erase(it);
     if (scrim) {
+        // Nothing had the focus before: hiding the dialog must not pass it on
+        // to the next control in the chain.
+        if (!focus_before && layers_.empty())
+            if (QWidget* f = QApplication::focusWidget(); f && scrim->isAncestorOf(f)) f->clearFocus();
         scrim->hide();
         scrim->deleteLater();  // with the dialog, which may be running one of its handlers
     }
