@@ -85,7 +85,7 @@ TEST_F(KeyboardPaths, SettingsTabGoesAlongTheRowsAndKeysClickThePickers) {
             FilePicker::queue_answer(QString::fromStdString(path));
             QTest::keyClick(QApplication::focusWidget(), key);
             QCoreApplication::processEvents();
-            EXPECT_EQ(setting("IMPORT_FILE"), path) << QTest::toString(key);
+            EXPECT_EQ(setting("IMPORT_FILE"), path) << key_name(key);
         }
         w_.reset();
     }
@@ -111,7 +111,7 @@ TEST_F(KeyboardPaths, GenerateButtonShowsFocusAndItsKeysGenerate) {
         const QString before = field->text();
         QTest::keyClick(button, key);
         QCoreApplication::processEvents();
-        EXPECT_NE(field->text(), before) << QTest::toString(key);
+        EXPECT_NE(field->text(), before) << key_name(key);
         EXPECT_EQ(field->text().size(), 16);
         EXPECT_NE(dialog(), nullptr);  // the dialog stays open
     }
@@ -123,7 +123,7 @@ TEST_F(KeyboardPaths, ToolbarAndTextButtonsAnswerEnterReturnAndSpace) {
     const QString file = store_.dir.filePath("keys.csv");
     store_.exec_sql("UPDATE sys_config SET value = '" + file.toStdString() + "' WHERE name = 'EXPORT_FILE'");
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(key_name(key));
         QFile::remove(file);
         open("windows");
         auto* export_btn = w_->find<QToolButton>("_export_data");

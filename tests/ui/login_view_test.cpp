@@ -22,6 +22,7 @@
 #include "login_view.h"
 #include "page.h"
 #include "style.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ TEST_F(LoginFixture, AfterAFailureTheKeysGoToTheFieldAndEnterSubmitsTheNewText) 
 // on Enter, Return or Space.
 TEST_F(LoginFixture, TabToTheButtonAndItsKeysLogIn) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        SCOPED_TRACE(QTest::toString(key));
+        SCOPED_TRACE(ui_test::key_name(key));
         QTemporaryDir dir;
         tmp.swap(dir);
         start("windows");

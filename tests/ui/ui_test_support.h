@@ -113,4 +113,10 @@ inline void click_box(QAbstractButton* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
 }
 
+// A key's name for messages (QTest::toString hands over a buffer to free).
+inline std::string key_name(Qt::Key key) {
+    const std::unique_ptr<char[]> name(QTest::toString(key));
+    return name ? name.get() : std::string();
+}
+
 }  // namespace ui_test
