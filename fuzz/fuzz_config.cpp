@@ -17,7 +17,7 @@ struct Harness {
     Harness() {
         std::freopen("/dev/null", "w", stdout);  // the store's failure lines
         DatabaseService s(dir.string());
-        const OpResult r = StoreTestAccess::open_first_run(s, fuzz::kMaster, fuzz::kIterations);
+        const OpResult r = StoreTestAccess::open_first_run_quickly(s, fuzz::kMaster, fuzz::kIterations);
         if (!r.success) fuzz::fail("opening: " + r.message);
         // Relative database names in the input stay inside the scratch folder.
         std::filesystem::current_path(dir);

@@ -22,7 +22,7 @@ struct Harness {
 
     Harness() {
         std::freopen("/dev/null", "w", stdout);  // the store's failure lines
-        const OpResult r = StoreTestAccess::open_first_run(store, fuzz::kMaster, fuzz::kIterations);
+        const OpResult r = StoreTestAccess::open_first_run_quickly(store, fuzz::kMaster, fuzz::kIterations);
         if (!r.success) fuzz::fail("opening: " + r.message);
         fuzz::fast_commits(store);
         if (!store.update_sys_config("IMPORT_FILE", std::nullopt, csv.string()).success) fuzz::fail("setting");

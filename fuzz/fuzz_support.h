@@ -15,42 +15,7 @@
 #include <unistd.h>
 
 #include "db_service.h"
-
-// The store's internals for harnesses (the class's friend; the tests have their own).
-struct StoreTestAccess {
-    static std::string encrypt(std::string_view key, std::string_view text) {
-        return DatabaseService::encrypt_field(key, text);
-    }
-    static std::string decrypt(std::string_view key, std::string_view blob) {
-        return DatabaseService::decrypt_field(key, blob);
-    }
-    static std::string key(DatabaseService& s) { return std::string(s.field_key->view()); }
-    static sqlite3* db(DatabaseService& s) { return s.conn ? s.conn->db : nullptr; }
-    // Puts raw account rows back as they were: one transaction, committed.
-    static void restore_accounts(DatabaseService& s, const std::vector<AccountRow>& raw) {
-        auto& c = s.cursor();
-        c.execute("DELETE FROM accounts");
-        for (const AccountRow& r : raw) {
-            using P = DatabaseService::SqlParam;
-            auto opt = [](const std::optional<std::string>& v) { return v ? P(*v) : P(nullptr); };
-            c.execute("INSERT INTO accounts VALUES (?, ?, ?, ?, ?, ?)",
-                      {r.acc_name, r.login_name, DatabaseService::Blob{r.password}, DatabaseService::Blob{r.comment},
-                       opt(r.created_at), opt(r.updated_at)});
-        }
-        s.connection().commit();
-    }
-    // Writes the configuration of a first run with a fixed salt and iteration count, then
-    // opens the store on it.
-    static OpResult open_first_run(DatabaseService& s, const std::string& master, int iterations) {
-        nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
-        cfg["kdf_salt"] = kSalt;
-        cfg["kdf_iter"] = iterations;
-        cfg["db_file"] = s.default_db_file;
-        s.written_config = std::make_unique<nlohmann::ordered_json>(cfg);
-        return s.open_or_init(master);
-    }
-    static constexpr const char* kSalt = "AAECAwQFBgcICQoLDA0ODw==";
-};
+#include "store_access.h"
 
 namespace fuzz {
 

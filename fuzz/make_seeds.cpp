@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::string enc_export, plain_export;
     {
         DatabaseService s(dir.string());
-        if (!StoreTestAccess::open_first_run(s, fuzz::kMaster, fuzz::kIterations).success) return 1;
+        if (!StoreTestAccess::open_first_run_quickly(s, fuzz::kMaster, fuzz::kIterations).success) return 1;
         s.add_account("Quotes, \"commas\"", "a,b", "p\"w", "line one\nline two, \"quoted\"");
         s.add_account("中文账户", "用户", "密码🔑", "");
         s.update_account("Netflix", std::nullopt, std::nullopt, "edited");

@@ -13,39 +13,7 @@
 #include <string>
 
 #include "db_service.h"
-
-// The tests' window into DatabaseService (it is the class's friend).
-struct StoreTestAccess {
-    static std::string encrypt(std::string_view key, std::string_view text) {
-        return DatabaseService::encrypt_field(key, text);
-    }
-    static std::string decrypt(std::string_view key, std::string_view blob) {
-        return DatabaseService::decrypt_field(key, blob);
-    }
-    static std::string derive(const std::string& master, const std::string& salt_b64, long long iter) {
-        return std::string(DatabaseService::_derive_keys(master, salt_b64, iter).view());
-    }
-    static std::string key(DatabaseService& s) { return std::string(s.field_key->view()); }
-    static bool has_key(DatabaseService& s) { return s.field_key.has_value(); }
-    static sqlite3* db(DatabaseService& s) { return s.conn ? s.conn->db : nullptr; }
-    static bool is_first_run(DatabaseService& s) { return s.is_first_run; }
-    // The store's own cursor and connection: the number of rows a statement returns.
-    static std::size_t execute(DatabaseService& s, const std::string& sql) { return s.cursor().execute(sql).size(); }
-    static void rollback(DatabaseService& s) { s.connection().rollback(); }
-    static void commit(DatabaseService& s) { s.connection().commit(); }
-    static void reconnect(DatabaseService& s) { s.db_reconnect(); }
-
-    // Opens a store on a first run as open_or_init does, but with a low iteration count
-    // (written into the configuration file like any other), so tests stay quick.
-    static OpResult open_first_run_quickly(DatabaseService& s, const std::string& master, int iterations = 1000) {
-        nlohmann::ordered_json cfg = nlohmann::ordered_json::object();
-        cfg["kdf_salt"] = "AAECAwQFBgcICQoLDA0ODw==";
-        cfg["kdf_iter"] = iterations;
-        cfg["db_file"] = s.default_db_file;
-        s.written_config = std::make_unique<nlohmann::ordered_json>(cfg);
-        return s.open_or_init(master);
-    }
-};
+#include "store_access.h"
 
 // A fresh, empty folder under the system's temporary folder, removed afterwards.
 class TempDir {
