@@ -73,10 +73,7 @@ void click(QWidget* widget) {
 
 // ---- reading the page
 
-Dialog* open_dialog(Window& w) {
-    const QList<Dialog*> open = w.page.open_dialogs();
-    return open.isEmpty() ? nullptr : open.back();
-}
+Dialog* open_dialog(Window& w) { return w.top_dialog(); }
 
 TextField* field(Dialog* dlg, const char* name) { return dlg->findChild<TextField*>(name); }
 QWidget* editor(Dialog* dlg, const char* name) { return field(dlg, name)->editor(); }

@@ -56,16 +56,9 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_NE(dialog(), nullptr);
     }
-    Dialog* dialog() {
-        const auto open = w_->page.open_dialogs();
-        return open.isEmpty() ? nullptr : open.back();
-    }
+    Dialog* dialog() { return w_->top_dialog(); }
     template <class W>
-    W* find(const char* name) {
-        W* found = dialog() ? dialog()->findChild<W*>(name) : nullptr;
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    W* find(const char* name) { return w_->in_dialog<W>(name); }
     QString password() { return find<TextField>("password_field")->text(); }
     QSlider* slider() { return find<QSlider>("length_slider"); }
     QCheckBox* box(const char* name) { return find<QCheckBox>(name); }

@@ -36,16 +36,9 @@ protected:
         w_->page.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w_->page));
     }
-    Dialog* dialog() {
-        const auto open = w_->page.open_dialogs();
-        return open.isEmpty() ? nullptr : open.back();
-    }
+    Dialog* dialog() { return w_->top_dialog(); }
     template <class W>
-    W* find(const char* name) {
-        W* found = dialog() ? dialog()->findChild<W*>(name) : nullptr;
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
+    W* find(const char* name) { return w_->in_dialog<W>(name); }
     QString focused() {
         QWidget* w = QApplication::focusWidget();
         return w ? w->objectName() : QStringLiteral("<none>");

@@ -74,6 +74,19 @@ struct Window {
     }
     template <class W>
     W* find(const char* name) { return page.findChild<W*>(name); }
+    // The dialog on top, or nullptr.
+    Dialog* top_dialog() const {
+        const QList<Dialog*> open = page.open_dialogs();
+        return open.isEmpty() ? nullptr : open.back();
+    }
+    // A control of the dialog on top; a failure when it is not there.
+    template <class W>
+    W* in_dialog(const char* name) {
+        Dialog* dlg = top_dialog();
+        W* found = dlg ? dlg->findChild<W*>(name) : nullptr;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
     QString text(const char* name) {
         auto* label = find<QLabel>(name);
         return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
