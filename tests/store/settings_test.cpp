@@ -269,4 +269,38 @@ TEST_F(MoveDb, ConfigurationThatCannotBeRewrittenPutsTheFileBack) {
     EXPECT_EQ(store->get_accounts().size(), 3u);
 }
 
+// A database path that is a symbolic link: moving the link would leave the database
+// where it is, or leave the link dangling once the configuration names it elsewhere.
+// The move is refused before anything changes.
+TEST_F(MoveDb, DatabasePathThatIsASymbolicLinkIsRefusedUnchanged) {
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "x/y");
+    const std::string real = dir.file("real/Lockfolio.db"), link = dir.file("link.db");
+    const std::string conf_path = dir.file("Lockfolio.conf"), target = dir.file("x/y/Lockfolio.db");
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), real).success);
+    store.reset();
+    for (const std::string& points_to : {std::string("real/Lockfolio.db"), real}) {
+        SCOPED_TRACE(points_to);
+        fs::remove(link);
+        fs::create_symlink(points_to, link);
+        auto cfg = nlohmann::ordered_json::parse(read_text(conf_path));
+        cfg["db_file"] = link;
+        write_text(conf_path, cfg.dump(2));
+        const std::string conf = read_text(conf_path);
+
+        DatabaseService s(dir.str());
+        ASSERT_TRUE(s.open_or_init("master").success);
+        const OpResult r = s.update_sys_config("DB_FILE", link, target);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message.rfind("Error: ", 0), 0u) << r.message;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        EXPECT_EQ(read_text(conf_path), conf);
+        EXPECT_EQ(s.get_accounts().size(), 3u);
+        EXPECT_TRUE(s.add_account("after " + points_to, "l", "p").success);
+        ASSERT_TRUE(s.delete_account("after " + points_to).success);
+    }
+}
+
 }  // namespace
