@@ -799,9 +799,9 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
     if (ec) return true;
     if (!same_folder) return false;
     const std::string na = path_to_utf8(a.filename()), nb = path_to_utf8(b.filename());
-    return std::equal(na.begin(), na.end(), nb.begin(), nb.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(na.begin(), na.end(), nb.begin(), nb.end(),
+                      [&fold](char x, char y) { return fold(x) == fold(y); });
 }
 
 // Whether `to` is what a cut-short move of the database `from` leaves behind: a second
@@ -899,10 +899,12 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     }
     try {
         remove_file_durably(*old_value);
-    } catch (const FileError& e) {
+    } catch (const std::exception& e) {
         // Gone already (another running copy of the program, a sync client): the removal
         // is done, and the new name is the vault's only one.
-        if (e.code() != std::errc::no_such_file_or_directory && old_name_remains(*old_value, new_value)) {
+        const auto* fe = dynamic_cast<const FileError*>(&e);
+        const bool gone = fe && fe->code() == std::errc::no_such_file_or_directory;
+        if (!gone && old_name_remains(*old_value, new_value)) {
             // The old file cannot go: name it again in the configuration, then drop the copy.
             try {
                 write_file_atomically(con_file, old_text, 0600, kept);
