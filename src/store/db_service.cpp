@@ -354,8 +354,15 @@ ordered_json DatabaseService::read_config() const {
     }
 }
 
+std::vector<std::string> DatabaseService::own_files() const {
+    std::vector<std::string> own{con_file};
+    if (db_file)
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) own.push_back(*db_file + suffix);
+    return own;
+}
+
 void DatabaseService::write_config(const ordered_json& cfg, bool ensure_ascii) const {
-    write_file_atomically(con_file, config_text(cfg, ensure_ascii), 0600);  // it holds the salt
+    write_file_atomically(con_file, config_text(cfg, ensure_ascii), 0600, own_files());  // it holds the salt
 }
 
 const ordered_json& DatabaseService::config_member(const ordered_json& cfg, const std::string& name) {
@@ -780,24 +787,33 @@ OpResult DatabaseService::update_sys_config(const std::string& name, const std::
 // A crash leaves at worst a whole second copy behind (or a temporary file beside the new
 // name), never a partial file under the database's name.
 namespace {
+// Whether the two paths name one directory entry, however they are spelled: the same
+// folder by identity (device and inode: a bind mount, a link to the folder, "..") and
+// the same name, where names that differ only in letter case count as one, as on a
+// folder that ignores case. Errors read as "the same", which keeps the file.
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
+    namespace fs = std::filesystem;
+    const auto folder = [](const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); };
+    std::error_code ec;
+    const bool same_folder = fs::equivalent(folder(a), folder(b), ec);
+    if (ec) return true;
+    if (!same_folder) return false;
+    const std::string na = path_to_utf8(a.filename()), nb = path_to_utf8(b.filename());
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return std::equal(na.begin(), na.end(), nb.begin(), nb.end(),
+                      [&fold](char x, char y) { return fold(x) == fold(y); });
+}
+
 // Whether `to` is what a cut-short move of the database `from` leaves behind: a second
 // name of the same file (within one file system) or a whole byte-for-byte copy (across
-// file systems). Another spelling of the path `from` itself is not.
+// file systems). The database's own entry, however it is spelled, is not.
 bool is_leftover_of_move(const std::string& from, const std::string& to) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
     if (!fs::is_regular_file(fs::symlink_status(f, ec)) || !fs::is_regular_file(fs::symlink_status(t, ec))) return false;
-    const auto entry = [&ec](const fs::path& p) {
-        return fs::canonical(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec) / p.filename();
-    };
-    const fs::path fe = entry(f);
-    if (ec) return false;
-    const fs::path te = entry(t);
-    if (ec || fe == te) return false;
-    // A second name leaves the file with two links. One link means both paths reach the
-    // very same entry (a bind mount, a name in another letter case where case is ignored):
-    // removing it would remove the database.
+    if (same_entry(f, t)) return false;
+    // A second name leaves the file with two links.
     if (fs::equivalent(f, t, ec)) return !ec && fs::hard_link_count(t, ec) >= 2 && !ec;
     if (ec) return false;
     const auto size = fs::file_size(f, ec);
@@ -807,6 +823,15 @@ bool is_leftover_of_move(const std::string& from, const std::string& to) {
     } catch (const FileError&) {
         return false;
     }
+}
+
+// Whether the database still has its old name `from` beside the new one `to`, so that
+// dropping `to` cannot cost the vault its last name.
+bool old_name_remains(const std::string& from, const std::string& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
+    return fs::is_regular_file(fs::symlink_status(f, ec)) && !ec && !same_entry(f, t);
 }
 }  // namespace
 
@@ -829,6 +854,14 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     const std::string new_text = config_text(cfg, false);
 
     if (!old_value) return {false, "Error: No current database file was given"};
+    {
+        // Moving a link would move the link, not the database: the file would stay where
+        // it is, or the link would dangle once the configuration names its new place.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path_from_utf8(*old_value), ec)))
+            return {false, "Error: The database file '" + *old_value +
+                               "' is a symbolic link; move the file it points to instead"};
+    }
     if (path_exists(new_value)) {
         // A move cut short by a crash can leave the database under both names; that
         // second name is dropped instead of blocking every later move to it.
@@ -841,17 +874,23 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         }
     }
 
+    // Files that no cleanup of leftover temporary files may take during the move: the
+    // database under both its names, its journals and the configuration.
+    std::vector<std::string> kept = own_files();
+    kept.push_back(*old_value);
+    kept.push_back(new_value);
+
     db_close();
     try {
-        place_durable_copy(*old_value, new_value);
+        place_durable_copy(*old_value, new_value, kept);
     } catch (const std::exception& e) {
         return failed_move(e, new_value);
     }
     try {
-        write_file_atomically(con_file, new_text, 0600);
+        write_file_atomically(con_file, new_text, 0600, kept);
     } catch (...) {
         // The configuration still names the old file, which is untouched.
-        drop_moved_copy(new_value);
+        if (old_name_remains(*old_value, new_value)) drop_moved_copy(new_value);
         try {
             db_reconnect();
         } catch (...) {
@@ -861,16 +900,26 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
     try {
         remove_file_durably(*old_value);
     } catch (const std::exception& e) {
-        // The old file cannot go: name it again in the configuration, then drop the copy.
-        try {
-            write_file_atomically(con_file, old_text, 0600);
-        } catch (...) {
-            // The configuration names the new file, a whole copy: stay with it.
-            switch_to_moved_file(new_value);
-            throw;
+        // Gone already (another running copy of the program, a sync client): the removal
+        // is done, and the new name is the vault's only one.
+        const auto* fe = dynamic_cast<const FileError*>(&e);
+        const bool gone = fe && fe->code() == std::errc::no_such_file_or_directory;
+        if (!gone && old_name_remains(*old_value, new_value)) {
+            // The old file cannot go: name it again in the configuration, then drop the copy.
+            try {
+                write_file_atomically(con_file, old_text, 0600, kept);
+            } catch (...) {
+                // The configuration names the new file, a whole copy: stay with it.
+                switch_to_moved_file(new_value);
+                throw;
+            }
+            if (old_name_remains(*old_value, new_value)) {
+                drop_moved_copy(new_value);
+                return failed_move(e, new_value);
+            }
+            // The old name went meanwhile: the configuration names the new one again.
+            write_file_atomically(con_file, new_text, 0600, kept);
         }
-        drop_moved_copy(new_value);
-        return failed_move(e, new_value);
     }
     switch_to_moved_file(new_value);
     return {true, "Success"};

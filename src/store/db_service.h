@@ -240,6 +240,10 @@ private:
     Connection& connection();
     std::string_view key();
 
+    // The store's own files, which the cleanup of leftover temporary files never removes:
+    // the database file, its journals and the configuration file.
+    std::vector<std::string> own_files() const;
+
     // Reads and parses the configuration file (ConfigError with the reader's or the JSON
     // parser's text when it cannot be read or is no JSON).
     nlohmann::ordered_json read_config() const;

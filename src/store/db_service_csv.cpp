@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -46,14 +48,33 @@ void require_writable_if_present(const std::string& path) {
 #endif
 }
 
-// The file the export replaces: a symbolic link at the path is followed, so the
-// file it points to gets the new content and the link stays in place.
+// The file the export replaces: a symbolic link at the path is followed, so the file it
+// points to gets the new content and the link stays in place. A link is followed only
+// where the system itself would follow it for this user: in a world-writable sticky
+// folder (like /tmp) another user's link is refused unless it is the folder owner's, so
+// that nobody can send the export into a file of their choosing.
 std::string export_target(const std::string& path) {
-    const std::filesystem::path p = path_from_utf8(path);
-    std::error_code ec;
-    if (!std::filesystem::is_symlink(p, ec)) return path;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(p, ec);
-    return ec ? path : path_to_utf8(target);
+    namespace fs = std::filesystem;
+    fs::path p = path_from_utf8(path);
+    for (int hops = 0;; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(p, ec))) return path_to_utf8(p);
+        if (hops == 40) throw FileError(ELOOP, path);
+#ifndef _WIN32
+        const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+        struct stat link {}, dir {};
+        if (::lstat(p.c_str(), &link) != 0) throw FileError(errno, path);
+        if (::stat(folder.c_str(), &dir) != 0) throw FileError(errno, path);
+        const bool shared_sticky = (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+        if (shared_sticky && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid)
+            throw FileError(EACCES, path,
+                            "'" + path_to_utf8(p) +
+                                "' is another user's link in a shared folder and is not followed");
+#endif
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) throw FileError(ec, path);
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
 }
 
 // Refuses an export file that is one of the store's own files: writing over the open
@@ -121,10 +142,13 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
         refuse_own_file(target, db_file.value_or(""), con_file);
         require_writable_if_present(target);
         try {
-            write_file_atomically(target, text);
+            // Private from the start in both modes: a plain export holds every password
+            // in the clear, an encrypted one every name and login.
+            write_file_atomically(target, text, 0600, own_files());
         } catch (const FileError& e) {
             // A folder that takes no new file (the user's own file in a shared folder):
-            // the existing, writable file is written in place instead.
+            // the existing, writable file is written in place instead, when it is the
+            // user's own regular file.
             std::error_code ec;
             if (!e.is_permission_error() || !std::filesystem::is_regular_file(path_from_utf8(target), ec)) throw;
             write_file_in_place(target, text);
@@ -157,6 +181,36 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
 
         bytes = read_secret_file(path);
         records = csv::parse(bytes);
+
+        // An encrypted export read in plain mode would store every Base64 text as the
+        // password or comment. Only proof counts: the file is refused when each of its
+        // non-empty password and comment values decrypts, tag verified, under this
+        // vault's key, which no plain text does by chance.
+        const auto sealed_under_key = [&] {
+            bool any = false;
+            for (size_t i = 1; i < records.size(); ++i) {
+                if (records[i].size() != 6) continue;  // refused below
+                for (int col : {2, 3}) {
+                    const auto& value = records[i][col];
+                    if (value.empty()) continue;
+                    std::string bytes;
+                    try {
+                        bytes = base64_decode(value);
+                        std::string text = decrypt_field(key(), bytes);
+                        wipe(text);
+                        wipe(bytes);
+                    } catch (const std::exception&) {
+                        wipe(bytes);  // a plain value's bytes, decoded
+                        return false;
+                    }
+                    any = true;
+                }
+            }
+            return any;
+        };
+        if (!enc_flag && sealed_under_key())
+            throw ValueError("the file is encrypted (an encrypted export of this vault): import it in "
+                             "encrypted mode");
 
         // Convert every record before the first insert. The first record is the
         // header and is skipped unread; columns are taken by position.

@@ -87,10 +87,20 @@ void copy_mode(int from_fd, int to_fd) noexcept {
 #endif
 }
 
+// Whether the file at `p` is one of `kept` (same device and inode; errors read as no).
+bool is_kept(const fs::path& p, const KeptFiles& kept) {
+    for (const std::string& k : kept) {
+        std::error_code ec;
+        if (!k.empty() && fs::equivalent(p, path_from_utf8(k), ec) && !ec) return true;
+    }
+    return false;
+}
+
 // Removes the temporary files of `target` that a process killed while writing it left
 // behind (".<name>.<8 hex digits>.tmp"): partial copies that may hold secrets and that
-// nothing else would ever remove. Best effort.
-void remove_stale_temps(const fs::path& target) {
+// nothing else would ever remove. A file in `kept` is never removed, whatever its name.
+// Best effort.
+void remove_stale_temps(const fs::path& target, const KeptFiles& kept) {
     const std::string prefix = "." + path_to_utf8(target.filename()) + ".";
     std::error_code ec;
     for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
@@ -102,13 +112,14 @@ void remove_stale_temps(const fs::path& target) {
         const std::string hex = name.substr(prefix.size(), 8);
         if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
         std::error_code ignored;
-        if (fs::is_regular_file(fs::symlink_status(it->path(), ignored))) fs::remove(it->path(), ignored);
+        if (fs::is_regular_file(fs::symlink_status(it->path(), ignored)) && !is_kept(it->path(), kept))
+            fs::remove(it->path(), ignored);
     }
 }
 
 // Creates a new, empty file next to `target` under an unused name; returns its path.
-fs::path make_temp_beside(const fs::path& target, Fd& out, int mode = 0666) {
-    remove_stale_temps(target);
+fs::path make_temp_beside(const fs::path& target, Fd& out, int mode, const KeptFiles& kept) {
+    remove_stale_temps(target, kept);
     std::random_device rd;
     const fs::path folder = target.parent_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -228,16 +239,19 @@ std::string read_file_bytes(const std::string& path) { return read_whole_file<st
 
 SecretString read_secret_file(const std::string& path) { return read_whole_file<SecretString>(path); }
 
-void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode) {
+void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode,
+                           const KeptFiles& kept) {
     const fs::path target = path_from_utf8(path);
     Fd f;
-    const fs::path tmp = make_temp_beside(target, f, new_file_mode);
+    const fs::path tmp = make_temp_beside(target, f, new_file_mode, kept);
     std::error_code ignored;
     try {
 #ifndef _WIN32
-        // A replaced file keeps its permission bits.
+        // A replaced file of the user's own keeps its permission bits; another user's
+        // file passes on nothing, and the new file stays as private as it was created.
         struct stat st {};
-        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(f.fd, st.st_mode & 07777);
+        if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            ::fchmod(f.fd, st.st_mode & 0777);
 #endif
         write_all(f.fd, bytes, path);
         if (sys_sync(f.fd) != 0) throw FileError(errno, path);
@@ -255,8 +269,19 @@ void write_file_atomically(const std::string& path, std::string_view bytes, int 
 
 void write_file_in_place(const std::string& path, std::string_view bytes) {
     Fd f;
+#ifdef _WIN32
     f.fd = sys_open(path_from_utf8(path), O_WRONLY | O_TRUNC, 0);
     if (f.fd < 0) throw FileError(errno, path);
+#else
+    // Opened without truncating, so that nothing is lost before the file is known to be
+    // the user's own regular file.
+    f.fd = sys_open(path_from_utf8(path), O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (f.fd < 0) throw FileError(errno == ELOOP ? EACCES : errno, path);
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) throw FileError(errno, path);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) throw FileError(EACCES, path);
+    if (::ftruncate(f.fd, 0) != 0) throw FileError(errno, path);
+#endif
     write_all(f.fd, bytes, path);
     if (sys_sync(f.fd) != 0) throw FileError(errno, path);
     if (f.release_close() != 0) throw FileError(errno, path);
@@ -283,12 +308,13 @@ void name_without_replacing(const fs::path& tmp, const fs::path& dst, const std:
 
 // Copies `src` into a temporary file beside `dst` (private from its creation, then with
 // the source's mode), flushes it, and only then names it `dst`.
-void copy_then_name(const fs::path& src, const fs::path& dst, const std::string& from, const std::string& to) {
+void copy_then_name(const fs::path& src, const fs::path& dst, const std::string& from, const std::string& to,
+                    const KeptFiles& kept) {
     Fd in;
     in.fd = sys_open(src, O_RDONLY, 0);
     if (in.fd < 0) throw FileError(errno, from);
     Fd out;
-    const fs::path tmp = make_temp_beside(dst, out, 0600);
+    const fs::path tmp = make_temp_beside(dst, out, 0600, kept);
     std::error_code ignored;
     try {
         copy_mode(in.fd, out.fd);
@@ -307,7 +333,7 @@ void copy_then_name(const fs::path& src, const fs::path& dst, const std::string&
 
 }  // namespace
 
-void place_durable_copy(const std::string& from, const std::string& to) {
+void place_durable_copy(const std::string& from, const std::string& to, const KeptFiles& kept) {
     const fs::path src = path_from_utf8(from);
     const fs::path dst = path_from_utf8(to);
     std::error_code ec;
@@ -319,7 +345,7 @@ void place_durable_copy(const std::string& from, const std::string& to) {
     if (ec == std::errc::permission_denied || ec == std::errc::no_such_file_or_directory ||
         ec == std::errc::not_a_directory || ec == std::errc::read_only_file_system)
         throw FileError(ec, to);
-    if (ec) copy_then_name(src, dst, from, to);  // another file system, or one without hard links
+    if (ec) copy_then_name(src, dst, from, to, kept);  // another file system, or one without hard links
     sync_folder(dst.parent_path());
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "secret.h"
 
@@ -59,17 +60,26 @@ std::string read_file_bytes(const std::string& path);
 // given back.
 SecretString read_secret_file(const std::string& path);
 
+// Files that the cleanup of leftover temporary files must never remove, whatever their
+// names: the caller's own files (an open database, its journal, its configuration),
+// compared by file identity.
+using KeptFiles = std::vector<std::string>;
+
 // Replaces (or creates) the file at `path` with `bytes` so that a reader sees either the
 // old or the new content, never a torn one: the bytes go to a new temporary file in the
 // same folder, are flushed to disk, and the temporary file is renamed over `path`.
-// On failure the temporary file is removed and `path` is left as it was. A new file
-// gets `new_file_mode` less the umask; a replaced file keeps its own permissions.
-// Throws FileError.
-void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode = 0666);
+// On failure the temporary file is removed and `path` is left as it was. The temporary
+// file, and so a new file, gets `new_file_mode` less the umask; a replaced file that
+// belongs to the user keeps its permission bits (never more), one of another user's
+// does not pass them on. Leftover temporary files of `path` are removed first, except
+// those in `kept`. Throws FileError.
+void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode = 0666,
+                           const KeptFiles& kept = {});
 
 // Writes `bytes` over the existing file at `path` in place (truncating it first), for
-// a folder that takes no temporary file. A failure part-way leaves what was written.
-// Throws FileError.
+// a folder that takes no temporary file. Only a regular file that belongs to the user is
+// written (a link at `path` is not followed); anything else is refused with EACCES
+// before it is touched. A failure part-way leaves what was written. Throws FileError.
 void write_file_in_place(const std::string& path, std::string_view bytes);
 
 // The two steps of moving a file so that a crash at any moment leaves the file whole
@@ -80,8 +90,9 @@ void write_file_in_place(const std::string& path, std::string_view bytes);
 // Within one file system `to` becomes a hard link to the same file; elsewhere the bytes
 // are copied into a temporary file beside `to` (private from its creation, then given
 // the mode of `from`), flushed, and only then named `to`. On failure nothing is left
-// at `to`. Throws FileError.
-void place_durable_copy(const std::string& from, const std::string& to);
+// at `to`. The cleanup of leftover temporary files beside `to` spares `kept`.
+// Throws FileError.
+void place_durable_copy(const std::string& from, const std::string& to, const KeptFiles& kept = {});
 
 // Removes the file at `path` and makes the removal durable. Throws FileError.
 void remove_file_durably(const std::string& path);

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 // name goes ahead; a different file there is still refused and kept, and another
 // spelling of the database's own path is never taken for a leftover.
 TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
-    enum class At { HardLink, Copy, OtherFile, SamePathSpelledOtherwise };
-    for (const At at : {At::HardLink, At::Copy, At::OtherFile, At::SamePathSpelledOtherwise}) {
+    enum class At { HardLink, Copy, OtherFile, SamePathSpelledOtherwise, SameFolderOtherCase };
+    for (const At at : {At::HardLink, At::Copy, At::OtherFile, At::SamePathSpelledOtherwise, At::SameFolderOtherCase}) {
         SCOPED_TRACE(static_cast<int>(at));
         TempDir dir;
         DatabaseService s(dir.str());
@@ -37,6 +37,11 @@ TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
         case At::SamePathSpelledOtherwise:
             to = dir.file("other/../Lockfolio.db");
             break;
+        case At::SameFolderOtherCase:
+            // Where letter case is ignored this is the database's own entry: never a leftover.
+            to = dir.file("LOCKFOLIO.db");
+            fs::create_hard_link(from, to);
+            break;
         }
 
         const OpResult r = s.update_sys_config("DB_FILE", from, to);
@@ -46,6 +51,9 @@ TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
         EXPECT_EQ(fs::exists(from), !leftover);
         if (at == At::OtherFile) {
             EXPECT_EQ(read_text(to), "not this vault");
+        }
+        if (at == At::SameFolderOtherCase) {
+            EXPECT_TRUE(fs::exists(to));
         }
         ASSERT_EQ(s.get_accounts().size(), 4u);
 
@@ -74,6 +82,38 @@ TEST(WriteLeftovers, NextWriteRemovesPartialCopiesOfTheSameFile) {
 
     for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.file(name))) << name;
     for (const auto& name : kept) EXPECT_EQ(read_text(dir.file(name)), "someone else's") << name;
+}
+
+// A file named like such a copy may be the store's own: the database moved there
+// through the store. The cleanup never takes it, and moves to and from such a name
+// (whose configuration rewrite runs the cleanup beside the configuration) keep the vault.
+TEST(WriteLeftovers, CleanupNeverRemovesTheDatabase) {
+    for (const std::string name : {".Lockfolio.csv.0badf00d.tmp", ".Lockfolio.conf.0badf00d.tmp"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const auto vault_opens = [&] {
+            DatabaseService again(dir.str());
+            const OpResult r = again.open_or_init("master");
+            return r.success && again.get_accounts().size() == 4u;
+        };
+        DatabaseService s(dir.str());
+        ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+        ASSERT_TRUE(s.add_account("kept", "me", "pw").success);
+        const std::string db = dir.file(name);
+        const OpResult to_temp_name = s.update_sys_config("DB_FILE", s.get_db_file(), db);
+        EXPECT_TRUE(to_temp_name.success) << to_temp_name.message;
+        EXPECT_TRUE(fs::exists(db));
+        EXPECT_TRUE(vault_opens());
+
+        ASSERT_TRUE(s.export_csv(false).success);
+        EXPECT_TRUE(fs::exists(db));
+        EXPECT_TRUE(vault_opens());
+
+        fs::create_directories(dir.path() / "other");
+        const OpResult away = s.update_sys_config("DB_FILE", db, dir.file("other/Lockfolio.db"));
+        EXPECT_TRUE(away.success) << away.message;
+        EXPECT_TRUE(vault_opens()) << "database named: " << s.get_db_file();
+    }
 }
 
 }  // namespace

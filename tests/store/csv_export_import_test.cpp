@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -250,6 +252,35 @@ TEST_F(CsvExportImportTest, EncryptedImportRefusesAFileWrittenUnderAnotherKey) {
     EXPECT_NO_THROW(store->get_accounts(true));
 }
 
+// An encrypted export read back in plain mode would store every Base64 text as the
+// password and comment. A file whose values all decrypt under this vault's key is
+// refused; a plain file, whatever its texts look like, is imported.
+TEST_F(CsvExportImportTest, PlainImportRefusesAnEncryptedExportOfThisVault) {
+    add_awkward_accounts();
+    ASSERT_TRUE(store->export_csv(true).success);
+    const auto before = raw();
+    const OpResult r = store->import_csv(false);
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.message.rfind("Import from " + csv_path + " failed: ", 0), 0u) << r.message;
+    EXPECT_NE(r.message.find("encrypted"), std::string::npos) << r.message;
+    EXPECT_TRUE(raw() == before) << "the accounts changed";
+
+    const std::string sealed = base64_encode(StoreTestAccess::encrypt(StoreTestAccess::key(*store), "pw"));
+    struct Case {
+        const char* what;
+        std::string record;
+    } plain_files[] = {
+        {"Base64-like texts", "A,l,QUJDRA==,QUJDRA==,,\r\n"},
+        {"one value sealed, one not", "A,l," + sealed + ",just a note,,\r\n"},
+        {"empty values only", "A,l,,,,\r\n"},
+    };
+    for (const Case& c : plain_files) {
+        const OpResult plain = import_text(kHeaderLine + c.record, false);
+        EXPECT_TRUE(plain.success) << c.what << ": " << plain.message;
+        ASSERT_EQ(texts().size(), 1u) << c.what;
+    }
+}
+
 TEST_F(CsvExportImportTest, DatabaseFailureDuringTheInsertsRollsEverythingBack) {
     raw_sql(*store,
             "CREATE TRIGGER refuse BEFORE INSERT ON accounts WHEN NEW.acc_name = 'boom' "
@@ -436,6 +467,110 @@ TEST_F(CsvExportImportTest, ExportRefusesToReplaceAReadOnlyFile) {
     EXPECT_FALSE(r.success);
     EXPECT_NE(r.message.find("Export failed: Permission denied"), std::string::npos) << r.message;
     EXPECT_EQ(read_text(csv_path), "kept");
+}
+
+// A plain export holds every password in the clear and an encrypted one every name and
+// login: a new file is private to the user whatever the umask.
+TEST_F(CsvExportImportTest, NewExportFilesArePrivateToTheUser) {
+    const mode_t old_mask = ::umask(022);
+    for (bool enc : {true, false}) {
+        fs::remove(csv_path);
+        const OpResult r = store->export_csv(enc);
+        EXPECT_TRUE(r.success) << r.message;
+        struct stat st {};
+        ASSERT_EQ(::stat(csv_path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << (enc ? "encrypted" : "plain");
+    }
+    ::umask(old_mask);
+}
+
+// Another user's file at the path is replaced by the user's own private file, never
+// given its mode.
+TEST_F(CsvExportImportTest, ExportNeverTakesTheModeOfAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    write_text(csv_path, "theirs");
+    ASSERT_EQ(::chmod(csv_path.c_str(), 0644), 0);
+    ASSERT_EQ(::chown(csv_path.c_str(), 65534, 65534), 0);
+    const OpResult r = store->export_csv(false);
+    EXPECT_TRUE(r.success) << r.message;
+    struct stat st {};
+    ASSERT_EQ(::stat(csv_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// In a world-writable sticky folder (like /tmp) a link is followed only where the
+// system's own protection would follow it: another user's link there must not send the
+// export into that user's folder.
+TEST_F(CsvExportImportTest, ExportFollowsNoOtherUsersLinkInASharedStickyFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder and a link to other users";
+    const uid_t folder_owner = 1, stranger = 65534;
+    const fs::path shared = dir.path() / "shared", theirs = dir.path() / "theirs";
+    fs::create_directory(shared);
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(shared.c_str(), folder_owner, folder_owner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chown(theirs.c_str(), stranger, stranger), 0);
+    const fs::path link = shared / "passwords.csv", loot = theirs / "loot.csv";
+    fs::create_symlink(loot, link);
+    ASSERT_EQ(::lchown(link.c_str(), stranger, stranger), 0);
+    ASSERT_TRUE(store->update_sys_config("EXPORT_FILE", std::nullopt, link.string()).success);
+
+    for (bool enc : {true, false}) {
+        const OpResult r = store->export_csv(enc);
+        EXPECT_FALSE(r.success) << r.message;
+        EXPECT_EQ(r.message.rfind("Export failed: ", 0), 0u) << r.message;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(loot)));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(folder_entries(shared), std::set<std::string>{"passwords.csv"});
+        EXPECT_TRUE(fs::is_empty(theirs));
+    }
+
+    // The folder owner's link there is followed, as the system follows it.
+    ASSERT_EQ(::lchown(link.c_str(), folder_owner, folder_owner), 0);
+    const OpResult r = store->export_csv(false);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_text(loot.string()).rfind(kHeaderLine, 0), 0u);
+}
+
+// Where the system refuses to rename over another user's file (a sticky folder), the
+// export must not write into that file in place either. Run as a second user.
+TEST(CsvExportAsAnotherUser, NeverWritesInPlaceIntoAnotherUsersFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    TempDir dir("csv-users");
+    const fs::path data = dir.path() / "data", shared = dir.path() / "shared";
+    fs::create_directory(data);
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = (shared / "passwords.csv").string();
+    write_text(victim, "theirs");
+    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+        int code = 0;
+        try {
+            DatabaseService s(data.string());
+            if (!StoreTestAccess::open_first_run_quickly(s, "master").success) ::_exit(3);
+            if (!s.update_sys_config("EXPORT_FILE", std::nullopt, victim).success) ::_exit(4);
+            const OpResult r = s.export_csv(false);
+            code = r.success ? 1 : r.message.rfind("Export failed: ", 0) == 0 ? 0 : 2;
+        } catch (...) {
+            code = 5;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot act as user nobody here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the export answered success";
+    EXPECT_EQ(read_text(victim), "theirs");
 }
 #endif
 

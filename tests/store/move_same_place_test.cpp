@@ -38,45 +38,55 @@ bool bind_in_own_namespace(const fs::path& a, const fs::path& b) {
     return ::mount(a.c_str(), b.c_str(), nullptr, MS_BIND, nullptr) == 0;
 }
 
+// With a second name of the file elsewhere (a leftover hard link, or one the user made)
+// the file has two links, like a leftover of a cut-short move: the entry reached through
+// the bind mount is still the database's own and must stay.
 TEST(MoveToTheSameEntry, ReachedThroughABindMountKeepsTheDatabase) {
-    TempDir dir;
-    const fs::path data = dir.path() / "data", a = dir.path() / "a", b = dir.path() / "b";
-    fs::create_directories(data);
-    fs::create_directories(a);
-    fs::create_directories(b);
-    const std::string in_a = (a / "Lockfolio.db").string(), in_b = (b / "Lockfolio.db").string();
-    {
-        DatabaseService s(data.string());
-        ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
-        ASSERT_TRUE(s.add_account("kept", "me", "pw").success);
-        ASSERT_TRUE(s.update_sys_config("DB_FILE", s.get_db_file(), in_a).success);
-    }
-
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (!bind_in_own_namespace(a, b)) ::_exit(77);
-        int code = 0;
-        try {
+    for (const bool second_name : {false, true}) {
+        SCOPED_TRACE(second_name ? "with a second name elsewhere" : "one name");
+        TempDir dir;
+        const fs::path data = dir.path() / "data", a = dir.path() / "a", b = dir.path() / "b";
+        fs::create_directories(data);
+        fs::create_directories(a);
+        fs::create_directories(b);
+        const std::string in_a = (a / "Lockfolio.db").string(), in_b = (b / "Lockfolio.db").string();
+        {
             DatabaseService s(data.string());
-            if (!s.open_or_init("master").success) ::_exit(3);
-            (void)s.update_sys_config("DB_FILE", in_a, in_b);
-        } catch (...) {
-            code = 4;
+            ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+            ASSERT_TRUE(s.add_account("kept", "me", "pw").success);
+            ASSERT_TRUE(s.update_sys_config("DB_FILE", s.get_db_file(), in_a).success);
         }
-        ::_exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user and mount namespace for a bind mount here";
-    EXPECT_NE(WEXITSTATUS(status), 3);
+        if (second_name) fs::create_hard_link(in_a, dir.path() / "second name.db");
 
-    // Outside the namespace: the configuration names a database that holds the vault.
-    DatabaseService again(data.string());
-    const OpResult r = again.open_or_init("master");
-    ASSERT_TRUE(r.success) << r.message << " (database named: " << again.get_db_file() << ")";
-    EXPECT_EQ(again.get_accounts().size(), 4u);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!bind_in_own_namespace(a, b)) ::_exit(77);
+            int code = 0;
+            try {
+                DatabaseService s(data.string());
+                if (!s.open_or_init("master").success) ::_exit(3);
+                const OpResult r = s.update_sys_config("DB_FILE", in_a, in_b);
+                // Nothing moves; a success must leave the vault under the new name.
+                if (r.success && s.get_accounts().size() != 4u) code = 5;
+            } catch (...) {
+                code = 4;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no user and mount namespace for a bind mount here";
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+
+        // Outside the namespace: the configuration names a database that holds the vault.
+        EXPECT_TRUE(fs::exists(in_a));
+        DatabaseService again(data.string());
+        const OpResult r = again.open_or_init("master");
+        ASSERT_TRUE(r.success) << r.message << " (database named: " << again.get_db_file() << ")";
+        EXPECT_EQ(again.get_accounts().size(), 4u);
+    }
 }
 
 }  // namespace

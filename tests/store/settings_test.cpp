@@ -1,6 +1,12 @@
 // Settings rows and moving the database file.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "store_test_support.h"
 
@@ -267,6 +273,98 @@ TEST_F(MoveDb, ConfigurationThatCannotBeRewrittenPutsTheFileBack) {
     EXPECT_FALSE(fs::exists(dir.file("b/Lockfolio.db")));
     EXPECT_EQ(read_text(dir.file("Lockfolio.conf")), conf);
     EXPECT_EQ(store->get_accounts().size(), 3u);
+}
+
+// A database path that is a symbolic link: moving the link would leave the database
+// where it is, or leave the link dangling once the configuration names it elsewhere.
+// The move is refused before anything changes.
+TEST_F(MoveDb, DatabasePathThatIsASymbolicLinkIsRefusedUnchanged) {
+    fs::create_directories(dir.path() / "real");
+    fs::create_directories(dir.path() / "x/y");
+    const std::string real = dir.file("real/Lockfolio.db"), link = dir.file("link.db");
+    const std::string conf_path = dir.file("Lockfolio.conf"), target = dir.file("x/y/Lockfolio.db");
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), real).success);
+    store.reset();
+    for (const std::string& points_to : {std::string("real/Lockfolio.db"), real}) {
+        SCOPED_TRACE(points_to);
+        fs::remove(link);
+        fs::create_symlink(points_to, link);
+        auto cfg = nlohmann::ordered_json::parse(read_text(conf_path));
+        cfg["db_file"] = link;
+        write_text(conf_path, cfg.dump(2));
+        const std::string conf = read_text(conf_path);
+
+        DatabaseService s(dir.str());
+        ASSERT_TRUE(s.open_or_init("master").success);
+        const OpResult r = s.update_sys_config("DB_FILE", link, target);
+        EXPECT_FALSE(r.success);
+        EXPECT_EQ(r.message.rfind("Error: ", 0), 0u) << r.message;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(real)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        EXPECT_EQ(read_text(conf_path), conf);
+        EXPECT_EQ(s.get_accounts().size(), 3u);
+        EXPECT_TRUE(s.add_account("after " + points_to, "l", "p").success);
+        ASSERT_TRUE(s.delete_account("after " + points_to).success);
+    }
+}
+
+// The old name can go from under a running move (another running copy of the program,
+// a sync client) before the move removes it. That removal counts as done: the move
+// completes on the new name, the only one left, and never drops it.
+TEST_F(MoveDb, OldNameGoneBeforeItsRemovalCompletesTheMove) {
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    const std::string old_path = dir.file("a/Lockfolio.db"), new_path = dir.file("b/Lockfolio.db");
+    ASSERT_TRUE(store->update_sys_config("DB_FILE", dir.file("Lockfolio.db"), old_path).success);
+
+    // The other program, made to act at the right moment: the move opens the new
+    // configuration's temporary file after the new name is in place and before it
+    // removes the old one; that opening waits until the old name is gone.
+    const int fan = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (fan < 0) GTEST_SKIP() << "no fanotify here (it needs CAP_SYS_ADMIN)";
+    ASSERT_EQ(::fanotify_mark(fan, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, dir.path().c_str()), 0);
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::atomic<bool> removed{false};
+    std::thread other([&] {
+        alignas(fanotify_event_metadata) char buf[4096];
+        for (;;) {
+            pollfd p[2] = {{fan, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0) continue;
+            if (p[1].revents) return;
+            ssize_t n = ::read(fan, buf, sizeof buf);
+            for (auto* m = reinterpret_cast<fanotify_event_metadata*>(buf); FAN_EVENT_OK(m, n); m = FAN_EVENT_NEXT(m, n)) {
+                if (m->fd < 0) continue;
+                char name[4096];
+                const ssize_t len = ::readlink(("/proc/self/fd/" + std::to_string(m->fd)).c_str(), name, sizeof name);
+                const std::string opened = len > 0 ? std::string(name, static_cast<size_t>(len)) : "";
+                if (!removed && opened.find("/.Lockfolio.conf.") != std::string::npos) {
+                    ::unlink(old_path.c_str());
+                    removed = true;
+                }
+                const fanotify_response answer{m->fd, FAN_ALLOW};
+                (void)!::write(fan, &answer, sizeof answer);
+                ::close(m->fd);
+            }
+        }
+    });
+    const OpResult r = store->update_sys_config("DB_FILE", old_path, new_path);
+    (void)!::write(stop[1], "x", 1);
+    other.join();
+    ::close(fan);
+    ::close(stop[0]);
+    ::close(stop[1]);
+
+    ASSERT_TRUE(removed);
+    EXPECT_TRUE(r.success) << r.message;
+    EXPECT_TRUE(fs::exists(new_path));
+    EXPECT_EQ(store->get_db_file(), new_path);
+    EXPECT_EQ(store->get_accounts().size(), 3u);
+    store.reset();
+    DatabaseService next(dir.str());
+    ASSERT_TRUE(next.open_or_init("master").success);
+    EXPECT_EQ(next.get_accounts().size(), 3u);
 }
 
 }  // namespace
