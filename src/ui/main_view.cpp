@@ -155,10 +155,18 @@ void MainView::build_detail_card() {
     };
 
     // Label lines: monospace, so that the padded labels end in one column. The
-    // first family's CJK glyphs are two cells wide, which keeps Chinese labels
-    // in line too.
+    // shared list's first family has CJK glyphs two cells wide, which keeps
+    // Chinese labels in line; it draws accented Latin letters wider than one
+    // cell, though, so the other languages (French "Créé le") take a Latin
+    // monospace family first.
+    const QString platform_family = page.platform() == "windows" ? "Consolas" : "monospace";
+    QStringList families = style::monospace_families(platform_family);
+    if (Config::CURRENT_LANG != "zh") {
+        families = QStringList{platform_family, QStringLiteral("DejaVu Sans Mono")} + families;
+        families.removeDuplicates();
+    }
     QFont mono;
-    mono.setFamilies(style::monospace_families(page.platform() == "windows" ? "Consolas" : "monospace"));
+    mono.setFamilies(families);
     mono.setStyleHint(QFont::Monospace);
     mono = pixel_font(mono, 15);
 
