@@ -23,7 +23,10 @@
 #include <QWheelEvent>
 #include <QtMath>
 
+#include <QToolButton>
+
 #include <algorithm>
+#include <limits>
 
 #include "style.h"
 
@@ -151,6 +154,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         editor = d->multi;
     } else {
         d->line = new QLineEdit(this);
+        d->line->setMaxLength(std::numeric_limits<int>::max());  // not Qt's default of 32767
         d->line->setText(kept);
         connect(d->line, &QLineEdit::textEdited, this, [this](const QString& t) {
             update();

@@ -12,6 +12,7 @@
 #include <date/date.h>
 #include <date/tz.h>
 
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -259,6 +260,10 @@ void MainView::setup_filter_controls() {
     filter_checkbox->setFixedHeight(24);
     QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
                      [this](bool checked) { _on_filter_check(checked); });
+    filter_text_field->setMaxLength(std::numeric_limits<int>::max());  // not Qt's default of 32767
+    // Both stand beside the "Filter" text, which names them.
+    filter_text_field->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
+    filter_checkbox->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
     filter_text_field->setFixedSize(150, 24);
     filter_text_field->setFont(pixel_font(filter_text_field->font(), 12));
     filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);  // the frame adds its own 2
