@@ -118,8 +118,8 @@ MainView::MainView(Page& page_, DatabaseService& db_) : page(page_), db(db_) {
 
     acc_list = new AccountList(spare_.get());
     acc_list->setObjectName("acc_list");
-    QObject::connect(acc_list, &QAbstractItemView::clicked, acc_list,
-                     [this](const QModelIndex& index) { list_select(index.row()); });
+    // A click on a line and the move keys select alike.
+    QObject::connect(acc_list, &AccountList::row_chosen, acc_list, [this](int row) { list_select(row); });
     build_detail_card();
 
     const QString& platform = page.platform();
@@ -361,6 +361,11 @@ void MainView::build_ui_win() {
     right->addWidget(detail_card);
     right_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     main_area->addWidget(right_panel, 2);
+
+    // Tab in reading order: the toolbar, the filter row, the list.
+    QWidget::setTabOrder(toolbar->findChild<QWidget*>("_show_about"), filter_text_field);
+    QWidget::setTabOrder(filter_text_field, filter_checkbox);
+    QWidget::setTabOrder(filter_checkbox, acc_list);
 
     page.add(layout, 1);
 }

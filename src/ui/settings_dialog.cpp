@@ -132,9 +132,12 @@ void MainView::_open_settings() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
+    // Each control is named for assistive technology by its label, inside it
+    // on a phone or beside it on the desktop.
     auto dropdown = [&](const char* name, const char* label_key) {
         auto* box = new Dropdown(phone ? tr(label_key) : QString(), content);
         box->setObjectName(name);
+        box->setAccessibleName(tr(label_key));
         box->set_label_size(12);
         box->set_text_size(12);
         box->set_width(phone ? 200 : 300);
@@ -144,6 +147,7 @@ void MainView::_open_settings() {
     auto path_field = [&](const char* name, const char* label_key) {
         auto* box = new TextField(phone ? tr(label_key) : QString(), content);
         box->setObjectName(name);
+        box->setAccessibleName(tr(label_key));
         box->set_label_size(12);
         box->set_text_size(12);
         box->set_dense(true);
