@@ -102,6 +102,8 @@ int AccountList::page_rows() const {
     return std::max(1, viewport()->height() / line);
 }
 
+// The move keys choose a line as a click does; with nothing selected they
+// start at the first line (End at the last). Moves stop at the ends.
 void AccountList::keyPressEvent(QKeyEvent* event) {
     const int count = model_.rowCount();
     const int current = model_.highlighted();

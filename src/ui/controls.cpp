@@ -20,10 +20,9 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtMath>
-
-#include <QToolButton>
 
 #include <algorithm>
 #include <limits>
