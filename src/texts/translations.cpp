@@ -1,7 +1,6 @@
 // The table of UI texts in English, Chinese and French.
 //
-// All three languages list their keys in the same order. French has no texts
-// for the two time labels of the details panel; they show as "[key]".
+// All three languages have every key, listed in the same order.
 //
 // The details panel shows its labels in a monospace font, so each label is
 // padded with blanks to the width of the login-name label of its language.
@@ -247,7 +246,7 @@ constexpr T ZH[] = {
 };
 
 // French labels of the details panel are 16 characters wide, like
-// "Nom de connexion". French has no texts for the two time labels.
+// "Nom de connexion".
 constexpr T FR[] = {
     {"LoginView.window_title", "Connexion à Lockfolio"},
     {"LoginView.title", "Connexion"},
@@ -256,6 +255,8 @@ constexpr T FR[] = {
     {"MainView.title", "Lockfolio"},
     {"MainView.list_select.login_name", "Nom de connexion"},
     {"MainView.list_select.password", "Mot de passe    "},
+    {"MainView.list_select.created_at", "Créé le         "},
+    {"MainView.list_select.updated_at", "Modifié le      "},
     {"MainView.list_select.comment", "Remarque        "},
     {"MainView.search_account.query_field", "Veuillez saisir un mot-clé"},
     {"MainView.search_account.msg", "Veuillez saisir un mot-clé !"},

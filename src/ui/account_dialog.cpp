@@ -194,6 +194,27 @@ AccountTexts trimmed_texts(const AccountDialog& d) {
             trimmed(d.comment_field)};
 }
 
+// One value that the edit dialog showed: the stored text and the field's text
+// right after it was filled (an editor may write line ends its own way).
+struct ShownValue {
+    std::string stored;
+    QString shown;
+};
+
+// Fills a field with a stored value and remembers both forms.
+ShownValue show_value(TextField* field, const std::string& stored) {
+    field->set_text(QString::fromStdString(stored));
+    return {stored, field->text()};
+}
+
+// What goes back to the store for a field: the stored value exactly as it
+// came while the field still holds what it showed; otherwise the trimmed text
+// the user typed.
+std::string value_to_save(const TextField* field, const ShownValue& value) {
+    const QString text = field->text();
+    return text == value.shown ? value.stored : text.trimmed().toStdString();
+}
+
 // The key of the first required text that is empty, or none.
 const char* missing_text(const AccountTexts& t, const DialogKeys& keys) {
     if (t.acc_name.empty()) return keys.acc_name_error;
@@ -277,20 +298,24 @@ void MainView::edit_account() {
     const AccountDialog d = build_dialog(page, EDIT_KEYS);
     d.acc_name_field->set_text(QString::fromStdString(row.acc_name));
     d.acc_name_field->set_read_only(true);
-    d.login_name_field->set_text(QString::fromStdString(row.login_name));
-    d.password_field->set_text(QString::fromStdString(row.password));
-    d.comment_field->set_text(QString::fromStdString(row.comment));
+    // A value that the user leaves alone goes back exactly as stored, as the
+    // name does: trimming it, or the editor's own line ends, would change a
+    // password or a comment that nobody touched.
+    const ShownValue login_name = show_value(d.login_name_field, row.login_name);
+    const ShownValue password = show_value(d.password_field, row.password);
+    const ShownValue comment = show_value(d.comment_field, row.comment);
 
     auto close_dlg = [this] {
         page.close(page.dialog());
         page.update();
     };
-    auto on_save = [this, d, close_dlg, idx, stored_name, created_at] {
-        const AccountTexts t = trimmed_texts(d);
-        if (const char* key = missing_text(t, EDIT_KEYS)) {
+    auto on_save = [this, d, close_dlg, idx, stored_name, created_at, login_name, password, comment] {
+        if (const char* key = missing_text(trimmed_texts(d), EDIT_KEYS)) {
             _show_msg(Config::tr(key));
             return;
         }
+        const AccountTexts t{stored_name, value_to_save(d.login_name_field, login_name),
+                             value_to_save(d.password_field, password), value_to_save(d.comment_field, comment)};
         if (!store_answered_success(*this, EDIT_KEYS.failed_error, [&] {
                 return db.update_account(stored_name, t.login_name, t.password, t.comment);
             })) {

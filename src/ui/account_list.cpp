@@ -1,6 +1,11 @@
 #include "account_list.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+
+#include <algorithm>
+
+#include "style.h"
 
 int AccountListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(names_.size());
@@ -57,6 +62,13 @@ void AccountLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                        Qt::ElideRight, text_box.width());
     painter->drawText(text_box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    // The list has the keyboard: the selected line shows it with a ring.
+    const auto* model = qobject_cast<const AccountListModel*>(index.model());
+    if (option.widget && option.widget->hasFocus() && model && index.row() == model->highlighted()) {
+        painter->setPen(QPen(style::color("PRIMARY"), 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRectF(box).adjusted(1, 1, -1, -1));
+    }
     painter->restore();
 }
 
@@ -74,7 +86,8 @@ AccountList::AccountList(QWidget* parent) : QListView(parent) {
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { emit row_chosen(index.row()); });
     // The gaps between lines show what lies behind the list.
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAutoFillBackground(false);
@@ -82,4 +95,59 @@ AccountList::AccountList(QWidget* parent) : QListView(parent) {
     QFont f = font();
     f.setPixelSize(14);
     setFont(f);
+}
+
+int AccountList::page_rows() const {
+    const int line = std::max(1, sizeHintForRow(0));
+    return std::max(1, viewport()->height() / line);
+}
+
+// The move keys choose a line as a click does; with nothing selected they
+// start at the first line (End at the last). Moves stop at the ends.
+void AccountList::keyPressEvent(QKeyEvent* event) {
+    const int count = model_.rowCount();
+    const int current = model_.highlighted();
+    const bool selected = current >= 0 && current < count;
+    int target = -1;
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = selected ? current - 1 : 0;
+        break;
+    case Qt::Key_Down:
+        target = selected ? current + 1 : 0;
+        break;
+    case Qt::Key_PageUp:
+        target = selected ? current - page_rows() : 0;
+        break;
+    case Qt::Key_PageDown:
+        target = selected ? current + page_rows() : 0;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (count == 0) return;
+    target = std::clamp(target, 0, count - 1);
+    if (target != current) emit row_chosen(target);
+}
+
+void AccountList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void AccountList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }

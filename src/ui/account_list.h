@@ -54,7 +54,9 @@ public:
 };
 
 // The list control itself. Qt's own selection is off: the highlight is the
-// model's, set by the view that owns the list. clicked(index) reports a click.
+// model's, set by the view that owns the list. It is a tab stop; a click on a
+// line, or Up, Down, Home, End, Page Up or Page Down while it has the focus,
+// reports the line to select with row_chosen (the owner selects it).
 class AccountList : public QListView {
     Q_OBJECT
 public:
@@ -62,7 +64,18 @@ public:
     AccountListModel& rows() { return model_; }
     const AccountListModel& rows() const { return model_; }
 
+signals:
+    void row_chosen(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    // Lines that fit in the visible part of the list, at least one.
+    int page_rows() const;
+
     AccountListModel model_;
     AccountLineDelegate delegate_;
 };

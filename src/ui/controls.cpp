@@ -20,10 +20,12 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 #include "style.h"
 
@@ -35,6 +37,8 @@ struct TextField::Impl {
     QPlainTextEdit* multi = nullptr;
     QHBoxLayout* layout = nullptr;
     QAction* reveal = nullptr;
+    QToolButton* reveal_button = nullptr;
+    QString accessible_name;  // given by the caller; empty: the label
     bool password = false;
     bool read_only = false;
     int min_lines = 1;
@@ -51,6 +55,13 @@ struct TextField::Impl {
 };
 
 namespace {
+// The button that a line edit shows for one of its actions.
+QToolButton* action_button(QAction* action) {
+    for (QObject* o : action->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(o)) return button;
+    return nullptr;
+}
+
 constexpr const char* kEditorSheet =
     "QLineEdit, QPlainTextEdit { background: transparent; border: none; padding: 0; color: %1; }";
 }
@@ -90,8 +101,15 @@ void TextField::set_text(const QString& text) {
 QString TextField::label() const { return d->label; }
 void TextField::set_label(const QString& label) {
     d->label = label;
+    editor()->setAccessibleName(d->accessible_name.isEmpty() ? d->label : d->accessible_name);
     resizeEvent(nullptr);
     update();
+}
+
+void TextField::setAccessibleName(const QString& name) {
+    d->accessible_name = name;
+    QWidget::setAccessibleName(name);
+    editor()->setAccessibleName(name.isEmpty() ? d->label : name);
 }
 
 void TextField::set_password(bool password, bool can_reveal) {
@@ -102,6 +120,7 @@ void TextField::set_password(bool password, bool can_reveal) {
         d->line->removeAction(d->reveal);
         delete d->reveal;
         d->reveal = nullptr;
+        d->reveal_button = nullptr;
     }
     if (password && can_reveal) {
         const QColor c = style::color("ON_SURFACE_VARIANT");
@@ -112,10 +131,20 @@ void TextField::set_password(bool password, bool can_reveal) {
             d->line->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
             d->reveal->setIcon(style::icon(shown ? "visibility_off" : "visibility", c, 24));
         });
+        // A tab stop after the editor, clicked by Space like any button; a
+        // click with the mouse leaves the keys in the editor.
+        d->reveal_button = action_button(d->reveal);
+        if (d->reveal_button) {
+            d->reveal_button->setObjectName("reveal_btn");
+            d->reveal_button->setFocusPolicy(Qt::TabFocus);
+            d->reveal_button->installEventFilter(this);
+            QWidget::setTabOrder(d->line, d->reveal_button);
+        }
     }
 }
 
 bool TextField::revealed() const { return d->line && d->password && d->line->echoMode() == QLineEdit::Normal; }
+QWidget* TextField::reveal_control() const { return d->reveal_button; }
 
 void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
     d->min_lines = std::max(1, min_lines);
@@ -130,6 +159,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
     d->line = nullptr;
     d->multi = nullptr;
     d->reveal = nullptr;
+    d->reveal_button = nullptr;
     QWidget* editor;
     if (multiline) {
         d->multi = new QPlainTextEdit(this);
@@ -151,6 +181,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         editor = d->multi;
     } else {
         d->line = new QLineEdit(this);
+        d->line->setMaxLength(std::numeric_limits<int>::max());  // not Qt's default of 32767
         d->line->setText(kept);
         connect(d->line, &QLineEdit::textEdited, this, [this](const QString& t) {
             update();
@@ -166,6 +197,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
     setFocusProxy(editor);
     d->layout->addWidget(editor);
     if (!objectName().isEmpty()) editor->setObjectName(objectName() + "_edit");
+    editor->setAccessibleName(d->accessible_name.isEmpty() ? d->label : d->accessible_name);
     set_read_only(d->read_only);
     set_text_size(d->text_size);
     set_alignment(d->alignment);
@@ -225,7 +257,9 @@ bool TextField::event(QEvent* event) {
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor() && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) update();
+    if ((watched == editor() || (watched && watched == d->reveal_button)) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        update();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -282,6 +316,17 @@ void TextField::paintEvent(QPaintEvent*) {
     p.setPen(QPen(focused ? d->focus : d->border, focused ? 2 : 1));
     p.drawPath(outline);
     p.restore();
+
+    // The reveal control shows that it has the keyboard with a ring around its icon.
+    if (d->reveal_button && d->reveal_button->hasFocus()) {
+        const QRect b(d->reveal_button->mapTo(this, QPoint(0, 0)), d->reveal_button->size());
+        const qreal r = std::min(b.width(), b.height()) / 2.0;
+        p.save();
+        p.setPen(QPen(d->focus, 2));
+        p.setBrush(style::with_opacity(0.12, d->focus));
+        p.drawEllipse(QRectF(b).center(), r, r);
+        p.restore();
+    }
 
     if (d->label.isEmpty()) return;
     p.setPen(focused && !d->read_only ? d->focus : style::color("ON_SURFACE_VARIANT"));
@@ -367,6 +412,7 @@ QCheckBox* check_box(const QString& label, bool value, QWidget* parent) {
 // ---------------------------------------------------------------- Dropdown
 
 Dropdown::Dropdown(const QString& label, QWidget* parent) : QComboBox(parent), label_(label) {
+    setAccessibleName(label);
     setEditable(false);
     set_text_size(16);  // as the text field's
     setMaxVisibleItems(12);
@@ -395,6 +441,7 @@ void Dropdown::set_value(const QString& key) {
 }
 
 void Dropdown::set_label(const QString& label) {
+    if (accessibleName() == label_) setAccessibleName(label);  // unless another name was set
     label_ = label;
     update();
 }

@@ -24,8 +24,13 @@ class QTextEdit;
 // A password field masks its text and, when asked, offers a trailing control
 // that shows it.
 //
+// The editor takes text of any length: nothing typed, pasted or set is cut.
+// Its accessible name is the label, or the name given with setAccessibleName
+// (for a field whose label stands beside it). The reveal control is a tab stop
+// of its own and toggles with Space.
+//
 // Tests find the editor by objectName: the field's own name + "_edit"
-// (e.g. "password" → "password_edit"); the reveal control is "reveal".
+// (e.g. "password" → "password_edit"); the reveal action is "reveal".
 class TextField : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +45,7 @@ public:
 
     void set_password(bool password, bool can_reveal = false);
     bool revealed() const;  // a password field currently showing its text
+    QWidget* reveal_control() const;  // the button of the reveal action, or null
     void set_multiline(bool multiline, int min_lines = 1, int max_lines = 0);
     bool multiline() const;
     void set_read_only(bool read_only);
@@ -63,6 +69,9 @@ public:
 
     // Keeps the editor's objectName in step with the field's.
     void setObjectName(const QString& name);
+    // The name that assistive technology reads for the editor, instead of the
+    // label (empty: the label again).
+    void setAccessibleName(const QString& name);
 
 signals:
     void text_edited(const QString& text);  // the user changed the text
@@ -89,7 +98,8 @@ QCheckBox* check_box(const QString& label = {}, bool value = false, QWidget* par
 // while it is open jumps to the matching texts. Only a choice made in the open
 // list changes the value: the wheel and the keys do not step through the
 // options of a closed drop-down (a step would count as a choice); the
-// arrow keys, Enter and Space open the list instead.
+// arrow keys, Enter and Space open the list instead. Its label is its
+// accessible name unless another one was set.
 class Dropdown : public QComboBox {
     Q_OBJECT
 public:

@@ -209,9 +209,11 @@ void MainView::_gen_pass() {
     // "Length:" and the slider, 4 to 50 in whole steps, with its value beside it.
     auto* length_row = new QHBoxLayout;
     length_row->setSpacing(10);
-    length_row->addWidget(new QLabel("Length:", column_box));
+    auto* length_label = new QLabel("Length:", column_box);
+    length_row->addWidget(length_label);
     gen->length_slider = new LengthSlider(Qt::Horizontal, column_box);
     gen->length_slider->setObjectName("length_slider");
+    gen->length_slider->setAccessibleName(length_label->text());  // the text beside it names it
     gen->length_slider->setRange(4, 50);
     gen->length_slider->setSingleStep(1);
     gen->length_slider->setValue(16);
@@ -259,6 +261,7 @@ void MainView::_gen_pass() {
 
     gen->symbols_field = new TextField({}, column_box);
     gen->symbols_field->setObjectName("symbols_field");
+    gen->symbols_field->setAccessibleName(gen->symbols_cb->text());  // the list the box above names
     gen->symbols_field->set_width(400);
     gen->symbols_field->setMinimumWidth(0);
     gen->symbols_field->set_text(DEFAULT_SYMBOLS);

@@ -118,7 +118,9 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     box_layout->addWidget(card);
 
     page.add(card_box);
-    QWidget::setTabOrder(password->editor(), login_btn);
+    // Tab: the field, its show-password control, the button.
+    QWidget::setTabOrder(password->editor(), password->reveal_control());
+    QWidget::setTabOrder(password->reveal_control(), login_btn);
     password->editor()->setFocus();
     page.update();
 }

@@ -12,6 +12,7 @@
 #include <date/date.h>
 #include <date/tz.h>
 
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -117,8 +118,8 @@ MainView::MainView(Page& page_, DatabaseService& db_) : page(page_), db(db_) {
 
     acc_list = new AccountList(spare_.get());
     acc_list->setObjectName("acc_list");
-    QObject::connect(acc_list, &QAbstractItemView::clicked, acc_list,
-                     [this](const QModelIndex& index) { list_select(index.row()); });
+    // A click on a line and the move keys select alike.
+    QObject::connect(acc_list, &AccountList::row_chosen, acc_list, [this](int row) { list_select(row); });
     build_detail_card();
 
     const QString& platform = page.platform();
@@ -155,10 +156,18 @@ void MainView::build_detail_card() {
     };
 
     // Label lines: monospace, so that the padded labels end in one column. The
-    // first family's CJK glyphs are two cells wide, which keeps Chinese labels
-    // in line too.
+    // shared list's first family has CJK glyphs two cells wide, which keeps
+    // Chinese labels in line; it draws accented Latin letters wider than one
+    // cell, though, so the other languages (French "Créé le") take a Latin
+    // monospace family first.
+    const QString platform_family = page.platform() == "windows" ? "Consolas" : "monospace";
+    QStringList families = style::monospace_families(platform_family);
+    if (Config::CURRENT_LANG != "zh") {
+        families = QStringList{platform_family, QStringLiteral("DejaVu Sans Mono")} + families;
+        families.removeDuplicates();
+    }
     QFont mono;
-    mono.setFamilies(style::monospace_families(page.platform() == "windows" ? "Consolas" : "monospace"));
+    mono.setFamilies(families);
     mono.setStyleHint(QFont::Monospace);
     mono = pixel_font(mono, 15);
 
@@ -251,6 +260,10 @@ void MainView::setup_filter_controls() {
     filter_checkbox->setFixedHeight(24);
     QObject::connect(filter_checkbox, &QCheckBox::clicked, filter_checkbox,
                      [this](bool checked) { _on_filter_check(checked); });
+    filter_text_field->setMaxLength(std::numeric_limits<int>::max());  // not Qt's default of 32767
+    // Both stand beside the "Filter" text, which names them.
+    filter_text_field->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
+    filter_checkbox->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
     filter_text_field->setFixedSize(150, 24);
     filter_text_field->setFont(pixel_font(filter_text_field->font(), 12));
     filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);  // the frame adds its own 2
@@ -348,6 +361,11 @@ void MainView::build_ui_win() {
     right->addWidget(detail_card);
     right_panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     main_area->addWidget(right_panel, 2);
+
+    // Tab in reading order: the toolbar, the filter row, the list.
+    QWidget::setTabOrder(toolbar->findChild<QWidget*>("_show_about"), filter_text_field);
+    QWidget::setTabOrder(filter_text_field, filter_checkbox);
+    QWidget::setTabOrder(filter_checkbox, acc_list);
 
     page.add(layout, 1);
 }

@@ -202,5 +202,8 @@ void MainView::build_ui_android() {
     // phone shows no filter row: they stay off the page.
     setup_filter_controls();
 
+    // Tab in reading order: the list, then the bottom bar.
+    QWidget::setTabOrder(acc_list, bottom_bar->findChild<QWidget*>("search_btn"));
+
     page.add(layout, 1);
 }

@@ -4,7 +4,7 @@
 // add up; only the show-all step (the toolbar button, unticking the filter,
 // emptying its text while it is on, every import) reads every account again.
 // Only the account name is matched, as a contiguous part of it after Unicode
-// lower-casing of both sides.
+// lower-casing of both sides, with the final sigma taken as sigma.
 #include "main_view.h"
 
 #include <QCheckBox>
@@ -26,13 +26,22 @@ namespace {
 
 QString tr(const char* key) { return QString::fromStdString(Config::tr(key)); }
 
+// A text lower-cased for matching. Σ lower-cases to σ, but Greek writes ς at
+// the end of a word (and a Greek keyboard types it there), so a keyword typed
+// as a word matches only where both forms count as one letter.
+QString folded(const QString& text) {
+    QString lower = text.toLower();
+    lower.replace(QChar(0x03C2), QChar(0x03C3));  // ς → σ
+    return lower;
+}
+
 // Positions of the rows whose name contains `keyword` after both are
 // lower-cased, in order.
 std::vector<size_t> matching_positions(const std::vector<AccountRow>& rows, const std::string& keyword) {
-    const QString needle = QString::fromStdString(keyword).toLower();
+    const QString needle = folded(QString::fromStdString(keyword));
     std::vector<size_t> positions;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (QString::fromStdString(rows[i].acc_name).toLower().contains(needle)) positions.push_back(i);
+        if (folded(QString::fromStdString(rows[i].acc_name)).contains(needle)) positions.push_back(i);
     return positions;
 }
 

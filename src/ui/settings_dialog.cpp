@@ -80,6 +80,30 @@ std::string db_file_in(const QString& folder) {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// Whether two texts name the same file. Where both exist, by the file they
+// name (a link, another spelling of the same folder); otherwise as paths
+// written alike: "." and ".." resolved, repeated separators dropped, and under
+// Windows rules "\" taken as "/" and letter case ignored, as Windows does. A
+// stored Windows path can mix both separators while a folder picker answers
+// with "\" only.
+bool same_file(const std::string& a, const std::string& b, bool windows_rules) {
+    if (a == b) return true;
+    const std::filesystem::path pa(QString::fromStdString(a).toStdU16String());
+    const std::filesystem::path pb(QString::fromStdString(b).toStdU16String());
+    std::error_code ec;
+    if (std::filesystem::exists(pa, ec) && std::filesystem::exists(pb, ec)) {
+        const bool same = std::filesystem::equivalent(pa, pb, ec);
+        if (!ec) return same;
+    }
+    auto written = [windows_rules](const std::string& path) {
+        QString p = QString::fromStdString(path);
+        if (windows_rules) p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        p = QDir::cleanPath(p);
+        return windows_rules ? p.toCaseFolded() : p;
+    };
+    return written(a) == written(b);
+}
+
 }  // namespace
 
 void MainView::_open_settings() {
@@ -108,9 +132,12 @@ void MainView::_open_settings() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
+    // Each control is named for assistive technology by its label, inside it
+    // on a phone or beside it on the desktop.
     auto dropdown = [&](const char* name, const char* label_key) {
         auto* box = new Dropdown(phone ? tr(label_key) : QString(), content);
         box->setObjectName(name);
+        box->setAccessibleName(tr(label_key));
         box->set_label_size(12);
         box->set_text_size(12);
         box->set_width(phone ? 200 : 300);
@@ -120,6 +147,7 @@ void MainView::_open_settings() {
     auto path_field = [&](const char* name, const char* label_key) {
         auto* box = new TextField(phone ? tr(label_key) : QString(), content);
         box->setObjectName(name);
+        box->setAccessibleName(tr(label_key));
         box->set_label_size(12);
         box->set_text_size(12);
         box->set_dense(true);
@@ -188,13 +216,14 @@ void MainView::_open_settings() {
     page.overlay().append(import_picker);
     page.update();
 
-    db_picker->on_result = [this, st, store_path](const FilePickerResultEvent& ev) {
+    const bool windows_paths = page.platform() == "windows";
+    db_picker->on_result = [this, st, store_path, windows_paths](const FilePickerResultEvent& ev) {
         if (!ev.path || ev.path->isEmpty()) {
             if (st->db_box) st->db_box->set_text(q(st->current_db_file));
         } else {
             if (st->db_box) st->db_box->set_text(*ev.path);
             const std::string new_value = db_file_in(*ev.path);
-            if (new_value == st->current_db_file) {
+            if (same_file(new_value, st->current_db_file, windows_paths)) {
                 if (st->db_box) st->db_box->set_text(q(st->current_db_file));
             } else if (store_path("DB_FILE", st->current_db_file, new_value, "MainView.open_settings.msg2")) {
                 st->current_db_file = new_value;

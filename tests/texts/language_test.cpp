@@ -60,7 +60,7 @@ TEST_F(SetLanguage, TakesTheStoredValueUnchanged) {
         const char* login_name;  // what the details panel then shows
         const char* created_at;
     } cases[] = {
-        {"fr", "Nom de connexion", "[MainView.list_select.created_at]"},
+        {"fr", "Nom de connexion", "Créé le         "},
         {"zh", "登录名", "创建  "},
         {"de", "Login Name", "created at"},  // not in the table: English texts
         {"", "Login Name", "created at"},

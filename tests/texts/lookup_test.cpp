@@ -32,9 +32,8 @@ TEST_F(Lookup, FollowsTheCurrentLanguage) {
         {"zh", "MainView.export_data.span3", "如果丢失主密码或 CSV 文件，数据将无法恢复。"},
         {"en", "MainView.export_data.span3",
          "If you lose the master password or the CSV file, the data will be irrecoverable.\n"},
-        // A known language lacking a key shows the key, never the English text.
-        {"fr", "MainView.list_select.created_at", "[MainView.list_select.created_at]"},
-        {"fr", "MainView.list_select.updated_at", "[MainView.list_select.updated_at]"},
+        {"fr", "MainView.list_select.created_at", "Créé le         "},
+        {"fr", "MainView.list_select.updated_at", "Modifié le      "},
         // A language the table lacks uses the English table, gaps included.
         {"de", "MainView.list_select.created_at", "created at"},
         {"de", "LoginView.login_btn", "Login"},

@@ -156,12 +156,7 @@ TEST(TranslationTable, LanguagesAndTheirKeysInOrder) {
 
     EXPECT_EQ(keys_of("en"), kKeys);
     EXPECT_EQ(keys_of("zh"), kKeys);
-
-    // French lacks exactly the two time labels of the details panel.
-    std::vector<std::string_view> fr_expected;
-    for (auto k : kKeys)
-        if (k != kCreatedAt && k != kUpdatedAt) fr_expected.push_back(k);
-    EXPECT_EQ(keys_of("fr"), fr_expected);
+    EXPECT_EQ(keys_of("fr"), kKeys);  // the details panel's time labels included
 
     for (const auto& lang : Config::TRANSLATIONS) {
         const auto keys = keys_of(lang.code);
@@ -219,7 +214,10 @@ TEST(TranslationTable, DetailsLabelsArePaddedToTheLoginNameWidth) {
     // French: every label as wide as "Nom de connexion".
     EXPECT_EQ(text("fr", "MainView.list_select.login_name"), "Nom de connexion");
     EXPECT_EQ(text("fr", "MainView.list_select.password"), "Mot de passe    ");
-    for (auto key : {"MainView.list_select.password", "MainView.list_select.comment"})
+    EXPECT_EQ(text("fr", kCreatedAt), "Créé le         ");
+    EXPECT_EQ(text("fr", kUpdatedAt), "Modifié le      ");
+    for (std::string_view key : {std::string_view("MainView.list_select.password"), kCreatedAt, kUpdatedAt,
+                                 std::string_view("MainView.list_select.comment")})
         EXPECT_EQ(code_points(text("fr", key)), 16u) << key;
 
     // Chinese: two-character labels plus two blanks match the

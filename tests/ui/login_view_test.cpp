@@ -204,8 +204,8 @@ TEST_F(LoginFixture, AfterAFailureTheKeysGoToTheFieldAndEnterSubmitsTheNewText) 
     QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
 }
 
-// Tab moves from the field to the button, which shows a focus ring and logs in
-// on Enter, Return or Space.
+// Tab moves from the field past its show-password control to the button,
+// which shows a focus ring and logs in on Enter, Return or Space.
 TEST_F(LoginFixture, TabToTheButtonAndItsKeysLogIn) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         SCOPED_TRACE(ui_test::key_name(key));
@@ -216,6 +216,8 @@ TEST_F(LoginFixture, TabToTheButtonAndItsKeysLogIn) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
         const QImage unfocused = button()->grab().toImage();
 
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), page->findChild<QWidget*>("reveal_btn"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), button());
         EXPECT_NE(button()->grab().toImage(), unfocused);  // the ring

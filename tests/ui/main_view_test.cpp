@@ -107,7 +107,7 @@ TEST_F(MainViewTest, ToolbarHasTenButtonsInOrderWithDistinctIconsAndTooltips) {
               w.find<QWidget>("acc_list")->mapTo(&w.page, QPoint()).y());
 }
 
-TEST_F(MainViewTest, TextsFollowTheLanguageLoadedAtLoginAndMissingKeysShowInBrackets) {
+TEST_F(MainViewTest, TextsFollowTheLanguageLoadedAtLogin) {
     Language fr("fr");
     Window w("windows");
     w.open(db());
@@ -117,8 +117,8 @@ TEST_F(MainViewTest, TextsFollowTheLanguageLoadedAtLoginAndMissingKeysShowInBrac
     EXPECT_EQ(w.text("filter_label"), QString::fromStdString(Config::tr("MainView.build_ui_win.filter.label")));
     EXPECT_NE(w.text("filter_label"), "Filter");
     EXPECT_TRUE(w.text("detail_login_name").startsWith("Nom de connexion: "));
-    EXPECT_TRUE(w.text("detail_created_at").startsWith("[MainView.list_select.created_at]: 20"));
-    EXPECT_EQ(w.text("detail_updated_at"), "[MainView.list_select.updated_at]: ");
+    EXPECT_TRUE(w.text("detail_created_at").startsWith("Créé le         : 20"));
+    EXPECT_EQ(w.text("detail_updated_at"), "Modifié le      : ");
 }
 
 TEST_F(MainViewTest, StartSelectsTheFirstRowAndShowsItsDetails) {
@@ -231,12 +231,11 @@ TEST_F(MainViewTest, LongValuesWithoutBlanksAreReadableWholeAt800x600) {
 TEST_F(MainViewTest, LabelLinesStartTheirValuesInOneColumn) {
     struct Case {
         const char* lang;
-        std::vector<const char*> lines;  // French has no texts for the two time labels
+        std::vector<const char*> lines;
     };
     const std::vector<const char*> all = {"detail_login_name", "detail_password", "detail_created_at",
                                           "detail_updated_at", "detail_comment_label"};
-    for (const Case& c : {Case{"en", all}, Case{"zh", all},
-                          Case{"fr", {"detail_login_name", "detail_password", "detail_comment_label"}}}) {
+    for (const Case& c : {Case{"en", all}, Case{"zh", all}, Case{"fr", all}}) {
         SCOPED_TRACE(c.lang);
         Language lang(c.lang);
         Window w("windows");

@@ -252,6 +252,45 @@ TEST_F(SearchFilterTest, FilterTextIsMatchedAsTypedInAnyCase) {
     }
 }
 
+// Greek keyboards type a word's last sigma as final sigma (ς), and capitals
+// have one sigma (Σ): search and filter take σ and ς as one letter, on both
+// sides. Its own store: Greek names only.
+TEST(SearchFilterGreekTest, FinalSigmaMatchesEverySigma) {
+    TempStore store;
+    for (const char* name : {"ΟΔΟΣ", "ΟΔΟΣ ΑΘΗΝΑΣ", "Κώστας Σπίτι", "Οδοσ Λάθος"})
+        ASSERT_TRUE(store.db->add_account(name, "me", "pw", "").success) << name;
+    struct Case {
+        QString keyword;
+        Names kept;
+    };
+    const Case cases[] = {
+        {"οδος", {"ΟΔΟΣ", "ΟΔΟΣ ΑΘΗΝΑΣ", "Οδοσ Λάθος"}},
+        {"αθηνας", {"ΟΔΟΣ ΑΘΗΝΑΣ"}},
+        {"ΚΏΣΤΑΣ", {"Κώστας Σπίτι"}},
+        {"ς σπ", {"Κώστας Σπίτι"}},
+        {"λάθοσ", {"Οδοσ Λάθος"}},
+    };
+    Window w("windows");
+    MainView& view = w.open(*store.db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword.toStdString());
+        // Search.
+        QTest::mouseClick(w.find<QToolButton>("_show_all_accounts"), Qt::LeftButton);
+        QTest::mouseClick(w.find<QToolButton>("search_account"), Qt::LeftButton);
+        Dialog* dlg = w.page.dialog();
+        ASSERT_TRUE(dlg && dlg->is_open());
+        type_text(dlg->findChild<QLineEdit*>("query_field_edit"), c.keyword);
+        QTest::mouseClick(dlg->findChild<QPushButton*>("search_btn"), Qt::LeftButton);
+        EXPECT_EQ(shown_names(view), c.kept);
+        EXPECT_EQ(w.page.snack_text(), "");
+        // Filter.
+        QTest::mouseClick(w.find<QToolButton>("_show_all_accounts"), Qt::LeftButton);
+        click_box(view.filter_checkbox);
+        type_text(view.filter_text_field, c.keyword);
+        EXPECT_EQ(shown_names(view), c.kept);
+    }
+}
+
 // Its own store: the test breaks a stored field.
 TEST(SearchFilterReloadTest, ReloadFailureShowsTheErrorAndKeepsTheList) {
     TempStore store;

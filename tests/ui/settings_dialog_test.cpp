@@ -404,6 +404,54 @@ TEST_F(SettingsMoveTest, ChoosingTheDatabasesOwnFolderMovesNothing) {
     EXPECT_EQ(w.page.snack_bar(), nullptr);
 }
 
+// The chosen folder is compared with the database's folder as a path, not as
+// text. On Windows the stored path may mix "/" and "\" while the picker
+// answers with "\" only; here the stored name holds a "\" that the Windows
+// form of the dialog takes as a separator.
+TEST_F(SettingsMoveTest, TheOwnFolderWrittenWithOtherSeparatorsMovesNothing) {
+    const std::string mixed = store.dir.path().toStdString() + "/data\\Lockfolio.db";
+    ASSERT_TRUE(db().update_sys_config("DB_FILE", db().get_db_file(), mixed).success);
+    Window w("windows");
+    MainView& view = w.open(db());
+    Settings s(w, view);
+    TextField* field = s.field("db_box");
+    ASSERT_EQ(field->text().toStdString(), mixed);
+    for (const QString& folder : {store.dir.path() + "/data", store.dir.path() + "\\data\\",
+                                  store.dir.path() + "/./data/"}) {
+        SCOPED_TRACE(folder.toStdString());
+        s.pick("db_picker_click", folder);
+        EXPECT_EQ(w.page.snack_bar(), nullptr) << snack(w);
+        EXPECT_EQ(field->text().toStdString(), mixed);
+        EXPECT_EQ(db().get_db_file(), mixed);
+        EXPECT_TRUE(QFile::exists(QString::fromStdString(mixed)));
+    }
+}
+
+// Where both names exist, they are compared by the file they name: a link to
+// the database's folder, or the folder written with "." and doubled
+// separators, is the database's own folder on every platform.
+TEST_F(SettingsMoveTest, AnotherNameOfTheOwnFolderMovesNothing) {
+    const std::string db_file = db().get_db_file();
+    const size_t accounts = db().get_accounts().size();
+    const QString link = elsewhere.filePath("link to data");
+    ASSERT_TRUE(QFile::link(store.dir.path(), link));
+    for (const QString platform : {"windows", "android"}) {
+        SCOPED_TRACE(platform.toStdString());
+        Window w(platform);
+        MainView& view = w.open(db());
+        Settings s(w, view);
+        for (const QString& folder : {link, store.dir.path() + "/.//"}) {
+            SCOPED_TRACE(folder.toStdString());
+            s.pick("db_picker_click", folder);
+            EXPECT_EQ(w.page.snack_bar(), nullptr) << snack(w);
+            EXPECT_EQ(s.field("db_box")->text().toStdString(), db_file);
+            EXPECT_EQ(db().get_db_file(), db_file);
+            ASSERT_TRUE(QFile::exists(QString::fromStdString(db_file)));
+            EXPECT_EQ(db().get_accounts().size(), accounts);
+        }
+    }
+}
+
 TEST_F(SettingsMoveTest, TwoMovesInOneOpeningTheSecondFromWhereTheFirstPutTheFile) {
     const QString first = elsewhere.filePath("first, with ünïcode");
     const QString second = elsewhere.filePath("second");
