@@ -183,12 +183,12 @@ protected:
             std::this_thread::sleep_for(*kill_after);
             ::kill(pid, SIGKILL);
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        bool done = false;
-        if (ready) done = ::read(fds[0], &c, 1) == 1 && c == 'D';
+        // The time up to the operation's answer, without the child's exit.
+        const bool done = ready && ::read(fds[0], &c, 1) == 1 && c == 'D';
         if (took) *took = Clock::now() - start;
         ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
         EXPECT_TRUE(ready) << op.name << ": the child did not open the store";
         if (WIFEXITED(status))
             EXPECT_EQ(WEXITSTATUS(status), 0) << op.name << " run " << run << " failed after earlier kills";

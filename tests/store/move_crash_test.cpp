@@ -80,8 +80,8 @@ protected:
         write_text((data / "Lockfolio.conf").string(), cfg.dump(2));
     }
 
-    // How a move in a child process went: the time from its start to the child's end,
-    // and whether the move had answered by then.
+    // How a move in a child process went: whether it answered before the child ended,
+    // and the time from its start to its answer (or to the child's end).
     struct Outcome {
         Clock::duration took;
         bool finished;
@@ -117,11 +117,12 @@ protected:
             std::this_thread::sleep_for(delay);
             ::kill(pid, SIGKILL);
         }
+        // The time up to the move's answer, without the child's exit.
+        const bool finished = started && ::read(ready[0], &c, 1) == 1;
+        const Clock::duration took = Clock::now() - start;
+        ::close(ready[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        const Clock::duration took = Clock::now() - start;
-        const bool finished = started && ::read(ready[0], &c, 1) == 1;
-        ::close(ready[0]);
         EXPECT_TRUE(started) << "the child did not get to the move";
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "the move failed without a kill, status " << status;
