@@ -213,9 +213,9 @@ void CrashConsistency::kill_test(const Operation& op) {
     // Runs are numbered apart so that each changes something: the timed ones from -1
     // down, the killed and the later ones from 1 up.
     int timed_run = 0, run = 0;
-    // A round of kills none of which lands inside the operation proves nothing (a slow
-    // machine, a bad timing): the run is timed again and the round repeated, a few
-    // times at most.
+    // A round of kills none of which lands inside the operation proves nothing (a busy
+    // machine, a bad timing): the run is timed again and the round repeated over half
+    // the window of the one before, a few times at most.
     constexpr int kRounds = 3;
     int during = 0, old_seen = 0, new_seen = 0, temporaries = 0;
     std::chrono::microseconds window{};
@@ -237,8 +237,9 @@ void CrashConsistency::kill_test(const Operation& op) {
             ASSERT_TRUE(run_child(op, timed_run, std::nullopt, &t));
         }
         std::sort(took.begin(), took.end());
-        window = std::chrono::duration_cast<std::chrono::microseconds>(took[1]) * 11 / 10 +
-                 std::chrono::microseconds(100);
+        window = (std::chrono::duration_cast<std::chrono::microseconds>(took[1]) * 11 / 10 +
+                  std::chrono::microseconds(100)) /
+                 (1 << (round - 1));
 
         for (int k = 0; k < kills; ++k) {
             ++run;

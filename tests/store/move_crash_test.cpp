@@ -149,8 +149,9 @@ protected:
     }
 
     // Times one move, then kills moves at a spread of moments over it. A round in which
-    // every kill lands after the move proves nothing (a slow machine, a bad timing): the
-    // move is timed again and the round repeated, a few times at most.
+    // every kill lands after the move proves nothing (a busy machine, a bad timing): the
+    // move is timed again and the round repeated over half the span of the one before,
+    // a few times at most.
     void kill_at_a_spread_of_moments(const fs::path& target_folder, int trials) {
         int n = 0;
         const auto trial_folders = [&] {
@@ -181,7 +182,8 @@ protected:
             for (int i = 0; i < trials; ++i) {
                 const auto [data, target] = trial_folders();
                 // Evenly spread over the whole move and a little beyond, with some jitter.
-                const double at = (i + std::uniform_real_distribution<double>(0, 1)(rng)) / trials * 1.2;
+                const double at = (i + std::uniform_real_distribution<double>(0, 1)(rng)) / trials * 1.2 /
+                                  (1 << (round - 1));
                 const std::chrono::microseconds delay(static_cast<long long>(at * whole.count()));
                 if (!run_move(data, target, delay).finished) ++inside;
                 EXPECT_EQ(vault_problem(data, target), "") << "killed " << delay.count() << " us into a move of "
