@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     put(out / "import_csv", "header_only.csv", std::string(1, '\0') + header);
     put(out / "import_csv", "duplicate_names.csv",
         std::string(1, '\0') + header + "x,l,p,c,,\r\nx,l2,p2,c2,2024-01-01 00:00:00,\r\n");
+    // Good records, then one with too few fields: the import fails part-way and must
+    // leave the stored accounts as they were.
+    put(out / "import_csv", "short_record_encrypted.csv", "\x01" + enc_export + "short,record\r\n");
+    put(out / "import_csv", "short_record_plain.csv", std::string(1, '\0') + plain_export + "short,record\r\n");
 
     put(out / "config", "ok.conf",
         "{\n  \"kdf_salt\": \"" + std::string(StoreTestAccess::kSalt) + "\",\n  \"kdf_iter\": 1,\n  \"db_file\": \"Lockfolio.db\"\n}");
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     const std::string key(32, '\x5a');
     put(out / "decrypt_field", "field.bin", std::string(1, '\0') + StoreTestAccess::encrypt(key, "secret ✓"));
     put(out / "decrypt_field", "empty.bin", std::string(1, '\0') + StoreTestAccess::encrypt(key, ""));
+    // A text, which the target encrypts afresh and then changes byte by byte.
+    put(out / "decrypt_field", "text.bin", std::string(1, '\0') + "secret ✓");
 
     put(out / "base64", "field.txt", base64_encode(StoreTestAccess::encrypt(key, "secret")));
     put(out / "base64", "pad1.txt", "QUI=");

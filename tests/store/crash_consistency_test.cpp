@@ -5,7 +5,9 @@
 // export whole (old or new), and leave nothing behind that makes the next run fail.
 //
 // LOCKFOLIO_CRASH_KILLS sets the number of kills per operation (default 8);
-// scripts/crash_test.sh runs the full count.
+// scripts/crash_test.sh runs the full count. At least one kill must land inside the
+// operation. Each test prints the seed of its kill moments; LOCKFOLIO_CRASH_SEED
+// replays it.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -181,12 +183,12 @@ protected:
             std::this_thread::sleep_for(*kill_after);
             ::kill(pid, SIGKILL);
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        bool done = false;
-        if (ready) done = ::read(fds[0], &c, 1) == 1 && c == 'D';
+        // The time up to the operation's answer, without the child's exit.
+        const bool done = ready && ::read(fds[0], &c, 1) == 1 && c == 'D';
         if (took) *took = Clock::now() - start;
         ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
         EXPECT_TRUE(ready) << op.name << ": the child did not open the store";
         if (WIFEXITED(status))
             EXPECT_EQ(WEXITSTATUS(status), 0) << op.name << " run " << run << " failed after earlier kills";
@@ -203,57 +205,80 @@ protected:
 };
 
 void CrashConsistency::kill_test(const Operation& op) {
-    // How long one run takes (the median of three), to spread the kills over it.
-    std::vector<Clock::duration> took(3);
-    for (int k = 0; k < 3; ++k) {
-        {
-            auto s = open();
-            ASSERT_TRUE(s);
-            op.prepare(*s, -1 - k);
-        }
-        ASSERT_TRUE(run_child(op, -1 - k, std::nullopt, &took[k]));
-    }
-    std::sort(took.begin(), took.end());
-    const auto window = std::chrono::duration_cast<std::chrono::microseconds>(took[1]) * 11 / 10 +
-                        std::chrono::microseconds(100);
-
-    std::mt19937 rng(std::random_device{}());
+    const unsigned seed = crash_seed();
+    std::printf("[ crash    ] %-14s seed %u\n", op.name, seed);
+    std::fflush(stdout);
+    std::mt19937 rng(seed);
     const int kills = kills_per_operation();
+    // Runs are numbered apart so that each changes something: the timed ones from -1
+    // down, the killed and the later ones from 1 up.
+    int timed_run = 0, run = 0;
+    // A round of kills none of which lands inside the operation proves nothing (a busy
+    // machine, a bad timing): the run is timed again and the round repeated over half
+    // the window of the one before, a few times at most.
+    constexpr int kRounds = 3;
     int during = 0, old_seen = 0, new_seen = 0, temporaries = 0;
-    for (int run = 1; run <= kills; ++run) {
-        {
-            auto s = open();
-            ASSERT_TRUE(s);
-            op.prepare(*s, run);
+    std::chrono::microseconds window{};
+    for (int round = 1; during == 0; ++round) {
+        if (round > kRounds) {
+            FAIL() << op.name << ": none of " << kRounds << " rounds of " << kills
+                   << " kills landed inside the operation (last window " << window.count() << " us, seed " << seed
+                   << ")";
         }
-        const State before = read_state();
-        const State after = op.after(before, run);
-        ASSERT_NE(before, after) << op.name << ": the run would change nothing";
+        // How long one run takes (the median of three), to spread the kills over it.
+        std::vector<Clock::duration> took(3);
+        for (auto& t : took) {
+            --timed_run;
+            {
+                auto s = open();
+                ASSERT_TRUE(s);
+                op.prepare(*s, timed_run);
+            }
+            ASSERT_TRUE(run_child(op, timed_run, std::nullopt, &t));
+        }
+        std::sort(took.begin(), took.end());
+        window = (std::chrono::duration_cast<std::chrono::microseconds>(took[1]) * 11 / 10 +
+                  std::chrono::microseconds(100)) /
+                 (1 << (round - 1));
 
-        const auto at = std::chrono::microseconds(std::uniform_int_distribution<long>(0, window.count())(rng));
-        if (!run_child(op, run, at)) ++during;
+        for (int k = 0; k < kills; ++k) {
+            ++run;
+            {
+                auto s = open();
+                ASSERT_TRUE(s);
+                op.prepare(*s, run);
+            }
+            const State before = read_state();
+            const State after = op.after(before, run);
+            ASSERT_NE(before, after) << op.name << ": the run would change nothing";
 
-        temporaries = check_leftovers();
-        const State now = read_state();
-        if (now == before)
-            ++old_seen;
-        else if (now == after)
-            ++new_seen;
-        else
-            FAIL() << op.name << " killed after " << at.count() << " us left a state that is neither the old nor "
-                   << "the new one:\n  now:    " << describe(now) << "\n  before: " << describe(before)
-                   << "\n  after:  " << describe(after);
-        if (HasFailure()) return;
+            const auto at = std::chrono::microseconds(std::uniform_int_distribution<long>(0, window.count())(rng));
+            if (!run_child(op, run, at)) ++during;
+
+            temporaries = check_leftovers();
+            const State now = read_state();
+            if (now == before)
+                ++old_seen;
+            else if (now == after)
+                ++new_seen;
+            else
+                FAIL() << op.name << " killed after " << at.count() << " us (seed " << seed
+                       << ") left a state that is neither the old nor the new one:\n  now:    " << describe(now)
+                       << "\n  before: " << describe(before) << "\n  after:  " << describe(after);
+            if (HasFailure()) return;
+        }
+        if (during == 0) std::printf("[ crash    ] %-14s no kill landed inside the run: timing it again\n", op.name);
     }
     // A later run, not killed, works with whatever the kills left behind.
+    ++run;
     {
         auto s = open();
         ASSERT_TRUE(s);
-        op.prepare(*s, kills + 1);
+        op.prepare(*s, run);
     }
     const State before = read_state();
-    EXPECT_TRUE(run_child(op, kills + 1, std::nullopt));
-    EXPECT_EQ(read_state(), op.after(before, kills + 1)) << op.name << ": the run after the kills";
+    EXPECT_TRUE(run_child(op, run, std::nullopt));
+    EXPECT_EQ(read_state(), op.after(before, run)) << op.name << ": the run after the kills";
     // It also clears the partial files that the killed runs left beside the files it
     // writes (a move across file systems writes only one of its two folders).
     const int left = check_leftovers();
@@ -262,7 +287,7 @@ void CrashConsistency::kill_test(const Operation& op) {
     }
     std::printf("[ crash    ] %-14s %d kills (%d during the run, window %ld us): %d old, %d new state; %d temporary "
                 "file(s) left after the last kill, %d after a later run\n",
-                op.name, kills, during, static_cast<long>(window.count()), old_seen, new_seen, temporaries, left);
+                op.name, run - 1, during, static_cast<long>(window.count()), old_seen, new_seen, temporaries, left);
 }
 
 // ---- the operations ---------------------------------------------------------------

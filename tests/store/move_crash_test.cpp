@@ -2,7 +2,8 @@
 // child process moves the database file and is killed with SIGKILL at a spread of
 // moments; after each kill the data folder must open with the master password, the
 // configuration must name a whole database holding every account, and no torn file
-// may sit under the database's name.
+// may sit under the database's name. At least one kill must land inside the move; the
+// seed of the kill moments is printed and LOCKFOLIO_CRASH_SEED replays it.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "store_test_support.h"
@@ -78,14 +80,20 @@ protected:
         write_text((data / "Lockfolio.conf").string(), cfg.dump(2));
     }
 
+    // How a move in a child process went: whether it answered before the child ended,
+    // and the time from its start to its answer (or to the child's end).
+    struct Outcome {
+        Clock::duration took;
+        bool finished;
+    };
+
     // Runs the move from `data` to `target` in a child process, which is killed `delay`
-    // after it announces that the move starts (never when `delay` is negative). Answers
-    // the time from that announcement to the child's end.
-    Clock::duration run_move(const fs::path& data, const std::string& target, std::chrono::microseconds delay) {
+    // after it announces that the move starts (never when `delay` is negative).
+    Outcome run_move(const fs::path& data, const std::string& target, std::chrono::microseconds delay) {
         int ready[2];
         if (::pipe(ready) != 0) {
             ADD_FAILURE() << "pipe";
-            return {};
+            return {{}, false};
         }
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -96,6 +104,7 @@ protected:
                 if (!s.open_or_init(kMaster).success) ::_exit(11);
                 if (::write(ready[1], "m", 1) != 1) ::_exit(12);
                 code = s.update_sys_config("DB_FILE", (data / "Lockfolio.db").string(), target).success ? 0 : 13;
+                if (::write(ready[1], "d", 1) != 1) code = 14;
             } catch (...) {
             }
             ::_exit(code);
@@ -104,18 +113,20 @@ protected:
         char c = 0;
         const bool started = ::read(ready[0], &c, 1) == 1;
         const Clock::time_point start = Clock::now();
-        ::close(ready[0]);
         if (started && delay.count() >= 0) {
             std::this_thread::sleep_for(delay);
             ::kill(pid, SIGKILL);
         }
+        // The time up to the move's answer, without the child's exit.
+        const bool finished = started && ::read(ready[0], &c, 1) == 1;
+        const Clock::duration took = Clock::now() - start;
+        ::close(ready[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        const Clock::duration took = Clock::now() - start;
         EXPECT_TRUE(started) << "the child did not get to the move";
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
             << "the move failed without a kill, status " << status;
-        return took;
+        return {took, finished};
     }
 
     // Everything that must hold after a move, finished or killed: "" when it does.
@@ -137,7 +148,10 @@ protected:
         return problems;
     }
 
-    // Calibrates the length of one move, then kills moves at a spread of moments over it.
+    // Times one move, then kills moves at a spread of moments over it. A round in which
+    // every kill lands after the move proves nothing (a busy machine, a bad timing): the
+    // move is timed again and the round repeated over half the span of the one before,
+    // a few times at most.
     void kill_at_a_spread_of_moments(const fs::path& target_folder, int trials) {
         int n = 0;
         const auto trial_folders = [&] {
@@ -148,21 +162,35 @@ protected:
             prepare(data);
             return std::make_pair(data, (to / "Lockfolio.db").string());
         };
-        const auto [data0, target0] = trial_folders();
-        const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
-            run_move(data0, target0, std::chrono::microseconds(-1)));
-        EXPECT_EQ(vault_problem(data0, target0), "");
-        EXPECT_FALSE(fs::exists(data0 / "Lockfolio.db"));
+        const unsigned seed = crash_seed();
+        std::printf("[ move     ] seed %u\n", seed);
+        std::fflush(stdout);
+        std::mt19937 rng(seed);
+        constexpr int kRounds = 3;
+        int inside = 0;
+        std::chrono::microseconds whole{};
+        for (int round = 1; inside == 0; ++round) {
+            ASSERT_LE(round, kRounds) << "no kill in " << kRounds << " rounds of " << trials
+                                      << " landed inside the move (last timing " << whole.count() << " us, seed "
+                                      << seed << ")";
+            const auto [data0, target0] = trial_folders();
+            whole = std::chrono::duration_cast<std::chrono::microseconds>(
+                run_move(data0, target0, std::chrono::microseconds(-1)).took);
+            EXPECT_EQ(vault_problem(data0, target0), "");
+            EXPECT_FALSE(fs::exists(data0 / "Lockfolio.db"));
 
-        std::mt19937 rng(std::random_device{}());
-        for (int i = 0; i < trials; ++i) {
-            const auto [data, target] = trial_folders();
-            // Evenly spread over the whole move and a little beyond, with some jitter.
-            const double at = (i + std::uniform_real_distribution<double>(0, 1)(rng)) / trials * 1.2;
-            const std::chrono::microseconds delay(static_cast<long long>(at * whole.count()));
-            run_move(data, target, delay);
-            EXPECT_EQ(vault_problem(data, target), "") << "killed " << delay.count() << " us into a move of "
-                                                       << whole.count() << " us";
+            for (int i = 0; i < trials; ++i) {
+                const auto [data, target] = trial_folders();
+                // Evenly spread over the whole move and a little beyond, with some jitter.
+                const double at = (i + std::uniform_real_distribution<double>(0, 1)(rng)) / trials * 1.2 /
+                                  (1 << (round - 1));
+                const std::chrono::microseconds delay(static_cast<long long>(at * whole.count()));
+                if (!run_move(data, target, delay).finished) ++inside;
+                EXPECT_EQ(vault_problem(data, target), "") << "killed " << delay.count() << " us into a move of "
+                                                           << whole.count() << " us (seed " << seed << ")";
+            }
+            std::printf("[ move     ] %d of %d kills inside a move of %lld us\n", inside, trials,
+                        static_cast<long long>(whole.count()));
         }
     }
 

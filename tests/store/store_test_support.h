@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,14 @@ inline std::string read_text(const std::string& path) {
 inline void write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// The seed of a kill test's random moments: LOCKFOLIO_CRASH_SEED when it is set (to
+// replay a failure), else a fresh one. The tests print it.
+inline unsigned crash_seed() {
+    if (const char* v = std::getenv("LOCKFOLIO_CRASH_SEED"); v && *v)
+        return static_cast<unsigned>(std::strtoul(v, nullptr, 10));
+    return std::random_device{}();
 }
 
 // Runs SQL on the store's own connection (for setting up damaged states).

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "account_list.h"
+#include "controls.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
@@ -108,9 +109,14 @@ TEST_F(PhoneLayoutTest, SpacerPanelsAndBottomBarStackOnTheBlueGreyPage) {
     EXPECT_EQ(shot.pixelColor(u.left() + 8, u.center().y()), style::color("WHITE"));
     EXPECT_EQ(shot.pixelColor(b.center()), style::color("WHITE"));
     EXPECT_EQ(shot.pixelColor(u.left() + 1, u.top() + 1), style::color("BLUE_GREY_50")) << "rounded corner";
-    // A long name shown in the details keeps the panels within the phone's width.
+    // A long name shown in the details keeps the panels within the phone's width,
+    // once the details are laid out for it: the name wraps onto more lines.
     view.list_select(3);
-    QTest::qWait(50);
+    auto* name = w.find<WrapLabel>("detail_name");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [name] { return name->line_count() > 1 && name->height() == name->heightForWidth(name->width()); }))
+        << "the details are not laid out for the long name";
     EXPECT_EQ(w.page.width(), 400);
     EXPECT_EQ(on_page(w, view.detail_card).right(), layout.right() - 5);
     EXPECT_EQ(on_page(w, upper).right(), layout.right() - 5);
