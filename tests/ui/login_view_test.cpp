@@ -142,7 +142,7 @@ TEST_F(LoginFixture, FirstRunWithEmptyPasswordReachesMainViewAndSizesWindowOnWin
             QTest::keyClick(field(), Qt::Key_Return);
         else
             QTest::mouseClick(button(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return on_main_view(); }, 15000));
         EXPECT_EQ(page->snack_bar(), nullptr);
         EXPECT_TRUE(QFileInfo::exists(tmp.path() + "/Lockfolio.conf"));
 
@@ -168,7 +168,7 @@ TEST_F(LoginFixture, WrongPasswordShowsStoreMessageKeepsTextAndRetrySucceeds) {
 
     QTest::keyClicks(field(), "wrong");
     QTest::keyClick(field(), Qt::Key_Enter);
-    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->snack_bar() != nullptr; }, 15000));
     EXPECT_EQ(page->snack_text().toStdString(), expected);
     EXPECT_EQ(page->snack_bar()->duration(), 4000);
     EXPECT_EQ(field()->text(), "wrong");
@@ -177,7 +177,7 @@ TEST_F(LoginFixture, WrongPasswordShowsStoreMessageKeepsTextAndRetrySucceeds) {
     field()->selectAll();
     QTest::keyClicks(field(), "right");
     QTest::mouseClick(button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on_main_view(); }, 15000));
     EXPECT_EQ(page->size(), QSize(800, 600));
 }
 
@@ -194,14 +194,14 @@ TEST_F(LoginFixture, AfterAFailureTheKeysGoToTheFieldAndEnterSubmitsTheNewText) 
     QTest::keyClicks(QApplication::focusWidget(), "wrong");
     QTest::mouseClick(button(), Qt::LeftButton);
     EXPECT_EQ(QApplication::focusWidget(), button());
-    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->snack_bar() != nullptr; }, 15000));
     EXPECT_EQ(QApplication::focusWidget(), field());
     EXPECT_EQ(field()->text(), "wrong");
 
     QTest::keyClicks(QApplication::focusWidget(), "right");
     EXPECT_EQ(field()->text(), "right");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
-    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on_main_view(); }, 15000));
 }
 
 // Tab moves from the field past its show-password control to the button,
@@ -223,7 +223,7 @@ TEST_F(LoginFixture, TabToTheButtonAndItsKeysLogIn) {
         EXPECT_NE(button()->grab().toImage(), unfocused);  // the ring
 
         QTest::keyClick(QApplication::focusWidget(), key);
-        QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return on_main_view(); }, 15000));
         tmp.swap(dir);
         page.reset();
     }
@@ -239,14 +239,14 @@ TEST_F(LoginFixture, SubmissionsWhileAnAttemptRunsAreDropped) {
     QTest::mouseClick(button(), Qt::LeftButton);
     QTest::keyClick(field(), Qt::Key_Return);  // both arrive while the first attempt derives its key
     QTest::mouseClick(button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(page->snack_bar() != nullptr, 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->snack_bar() != nullptr; }, 15000));
 
     // Store calls run one after another, so had the two extra submissions been
     // taken, their answers would come before this attempt's.
     field()->selectAll();
     QTest::keyClicks(field(), "right");
     QTest::mouseClick(button(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(on_main_view(), 15000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on_main_view(); }, 15000));
     EXPECT_EQ(counter.bars, 1);
     EXPECT_EQ(page->controls().size(), 1);  // one main window
     page->removeEventFilter(&counter);

@@ -149,7 +149,7 @@ TEST(PageControls, ViewReplacesItselfInsideItsHandler) {
         ASSERT_TRUE(go);
         QTest::mouseClick(go, Qt::LeftButton);
         EXPECT_EQ(c.alive, 2);  // the first view is retired, not yet destroyed
-        QTRY_COMPARE(c.destroyed, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.destroyed == 1; }));
         flush_deletes();
         EXPECT_FALSE(go);  // the first view's control is gone from the page
         ASSERT_EQ(page.controls().size(), 1);
@@ -275,7 +275,7 @@ TEST(PageSnackBar, EachMessageReplacesTheBarStillShownThenHides) {
     EXPECT_EQ(page.snack_text(), "<b>second</b>");
     EXPECT_EQ(bar->findChild<QLabel*>("snack_text")->text(), "<b>second</b>");  // shown as plain text
     EXPECT_EQ(bar->findChild<QLabel*>("snack_text")->textFormat(), Qt::PlainText);
-    QTRY_VERIFY(!bar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }));
     EXPECT_EQ(page.snack_bar(), nullptr);  // the first bar's longer time did not keep it
 
     // The overlay way: append, set open, update.
@@ -316,12 +316,12 @@ TEST(PageFilePicker, ScriptedAnswersArriveLaterAsEvents) {
 
     picker->get_directory_path("Choose folder");
     EXPECT_TRUE(events.empty());  // never answered inside the call
-    QTRY_COMPARE(events.size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1u; }));
     EXPECT_EQ(events[0].path, QString("/data/folder"));
     EXPECT_FALSE(events[0].files);
 
     picker->save_file("Export", "Lockfolio.csv");
-    QTRY_COMPARE(events.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2u; }));
     EXPECT_FALSE(events[1].path);  // cancelled
     EXPECT_FALSE(events[1].files);
     ASSERT_TRUE(FilePicker::last_request());
@@ -329,7 +329,7 @@ TEST(PageFilePicker, ScriptedAnswersArriveLaterAsEvents) {
     EXPECT_EQ(FilePicker::last_request()->file_name, "Lockfolio.csv");
 
     picker->pick_files("Import", {"csv"});
-    QTRY_COMPARE(events.size(), 3u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 3u; }));
     EXPECT_FALSE(events[2].path);
     ASSERT_TRUE(events[2].files);
     ASSERT_EQ(events[2].files->size(), 1u);
@@ -338,7 +338,7 @@ TEST(PageFilePicker, ScriptedAnswersArriveLaterAsEvents) {
     EXPECT_EQ(FilePicker::last_request()->allowed_extensions, QStringList{"csv"});
 
     picker->save_file("Export", "Lockfolio.csv");
-    QTRY_COMPARE(events.size(), 4u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 4u; }));
     EXPECT_EQ(events[3].path, QString("/data/out.csv"));
     FilePicker::clear_answers();
 }
