@@ -203,4 +203,5 @@ void MainView::build_ui_android() {
     setup_filter_controls();
 
     page.add(layout, 1);
+    page.set_bottom_bar(bottom_bar);
 }
