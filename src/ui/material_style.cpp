@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QRadioButton>
 #include <QPainter>
 #include <QPainterPath>
@@ -298,22 +297,6 @@ void install_app_style() {
 
     app->setStyleSheet(QString::fromLatin1(kScrollBarSheet));
 
-    // Emoji in names and comments: a colour emoji font stands behind every
-    // family the program writes with, so that they never show as boxes.
-    const QStringList installed = QFontDatabase::families();
-    QStringList emoji;
-    for (const char* family : {"Noto Color Emoji", "Segoe UI Emoji", "Apple Color Emoji"})
-        if (installed.contains(QLatin1String(family))) emoji << QLatin1String(family);
-    if (!emoji.isEmpty()) {
-        QStringList families = monospace_families(QStringLiteral("Consolas"));
-        families << QApplication::font().family() << QApplication::font().families()
-                 << QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()
-                 << QFontDatabase::systemFont(QFontDatabase::FixedFont).family() << QStringLiteral("sans-serif")
-                 << QStringLiteral("Segoe UI");
-        families.removeDuplicates();
-        for (const QString& family : families)
-            if (!family.isEmpty()) QFont::insertSubstitutions(family, emoji);
-    }
 }
 
 QStringList monospace_families(const QString& platform_family) {

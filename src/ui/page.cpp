@@ -616,12 +616,16 @@ void Page::set_bottom_bar(QWidget* bar) {
 
 void Page::set_clipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 
+QSize Page::dialog_room() const {
+    return {std::max(0, width() - 2 * kDialogInsetH), std::max(0, height() - 2 * kDialogInsetV)};
+}
+
 void Page::place_layers() {
     const QRect area = rect();
     for (const auto& l : layers_) {
         if (!l.scrim || !l.dialog) continue;
         l.scrim->setGeometry(area);
-        const QSize avail(std::max(0, area.width() - 2 * kDialogInsetH), std::max(0, area.height() - 2 * kDialogInsetV));
+        const QSize avail = dialog_room();
         QSize hint = l.dialog->sizeHint().expandedTo(l.dialog->minimumSizeHint());
         hint.setWidth(std::max(hint.width(), 280));
         QSize size = hint.boundedTo(avail);

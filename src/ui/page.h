@@ -234,6 +234,9 @@ public:
     void set_dialog(Dialog* dialog) { dialog_ = dialog; }
     Dialog* dialog() const { return dialog_; }  // the page's dialog attribute (also set by open)
     QList<Dialog*> open_dialogs() const;       // bottom to top
+    // The largest size a dialog takes on the page as it is now (the page less
+    // the room a dialog leaves to its edges).
+    QSize dialog_room() const;
 
     // Snack bars: each opened bar replaces the one still shown.
     void open(SnackBar* bar);
