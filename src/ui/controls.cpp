@@ -258,7 +258,7 @@ void TextField::resizeEvent(QResizeEvent* event) {
         d->multi->setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const int pad_v = d->dense ? 8 : 14;
         d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);
-        setFixedHeight(top + 2 * pad_v + shown_h + 4);
+        setFixedHeight(top + 2 * pad_v + shown_h + (capped ? 0 : 4));  // capped: exactly its whole lines
         // Every line fits: none stays scrolled away above the first (the
         // editor scrolls to a new line before the field has grown for it).
         if (!capped) {
@@ -610,6 +610,8 @@ void Dropdown::showPopup() {
     QComboBox::showPopup();
     QWidget* container = view()->parentWidget();
     if (!container || !container->isVisible()) return;
+    // The chosen row stands in the middle of a long list, not at its edge.
+    if (currentIndex() >= 0) view()->scrollTo(model()->index(currentIndex(), modelColumn()), QAbstractItemView::PositionAtCenter);
     // Rounded corners: the list's window takes the rounded shape.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(container->rect()), kMenuRadius, kMenuRadius);

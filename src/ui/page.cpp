@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
 #include <QHBoxLayout>
@@ -194,28 +195,42 @@ QString folder_of(const QString& path) {
 }
 
 // Widens the columns of a widget-drawn file dialog to their titles and the
-// dialog to its columns, within the screen.
+// dialog to its columns, within the screen; where the screen is too narrow,
+// the places beside the files and then the name column give way.
 void size_to_columns(QFileDialog* dlg, QWidget* owner) {
-    QSize size(760, 520);
-    if (auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        QHeaderView* header = tree->header();
-        const int room = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
-                         header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
-        int columns = 0;
-        for (int i = 0; i < header->count(); ++i) {
-            if (header->isSectionHidden(i)) continue;
-            const QString title = header->model()->headerData(i, Qt::Horizontal).toString();
-            const int need = header->fontMetrics().horizontalAdvance(title) + room;
-            if (header->sectionSize(i) < need) header->resizeSection(i, need);
-            columns += header->sectionSize(i);
-        }
-        int side = 0;
-        if (auto* sidebar = dlg->findChild<QWidget*>(QStringLiteral("sidebar")))
-            side = std::min(sidebar->sizeHint().width(), 200);
-        size.setWidth(std::max(size.width(), columns + side + 80));
-    }
     const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (screen) size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+    const QSize screen_room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1200, 800);
+    QSize size = QSize(760, 520).boundedTo(screen_room);
+    auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) {
+        dlg->resize(size);
+        return;
+    }
+    QHeaderView* header = tree->header();
+    const int room = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                     header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
+    auto title_width = [&](int i) {
+        return header->fontMetrics().horizontalAdvance(header->model()->headerData(i, Qt::Horizontal).toString()) + room;
+    };
+    int others = 0;  // the columns after the name
+    for (int i = 1; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        if (header->sectionSize(i) < title_width(i)) header->resizeSection(i, title_width(i));
+        others += header->sectionSize(i);
+    }
+    constexpr int kChrome = 60;  // margins, splitter handle, frame and scroll bar
+    int side = 160;              // the places beside the files, wide enough for their names
+    int name = std::max(header->sectionSize(0), title_width(0));
+    size.setWidth(std::clamp(side + name + others + kChrome, size.width(), screen_room.width()));
+    const int short_by = side + name + others + kChrome - size.width();
+    if (short_by > 0) {
+        const int from_side = std::min(short_by, side - 100);
+        side -= from_side;
+        name = std::max(title_width(0), name - (short_by - from_side));
+    }
+    header->resizeSection(0, name);
+    if (auto* splitter = dlg->findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({side, size.width() - side});
     dlg->resize(size);
 }
 

@@ -774,7 +774,7 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
             EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
             const int shown = edit->viewport()->height();
             EXPECT_GE(shown, 5 * line);
-            EXPECT_LT(shown % line, 8) << shown;  // whole lines, no half line at the bottom
+            EXPECT_EQ(shown % line, 0) << shown;  // whole lines, no half line at the bottom
             EXPECT_TRUE(edit->verticalScrollBar()->isVisible());
             EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
         };

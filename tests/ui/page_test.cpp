@@ -439,7 +439,8 @@ TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
             }
         }
         d->reject();
-        QTRY_COMPARE(answers, ++n);
+        ++n;
+        QTRY_COMPARE(answers, n);
     }
 
     // In French its own texts are French.
@@ -451,7 +452,8 @@ TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
     auto* look_in = d->findChild<QLabel*>("lookInLabel");
     if (look_in) EXPECT_NE(look_in->text(), "Look in:");
     d->reject();
-    QTRY_COMPARE(answers, ++n);
+    ++n;
+    QTRY_COMPARE(answers, n);
     load_qt_translations("en");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
 }
