@@ -769,8 +769,11 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
         const int line = edit->fontMetrics().lineSpacing();
         auto check = [&](const char* when) {
             SCOPED_TRACE(when);
-            QTRY_VERIFY(scroll->viewport()->rect().contains(
-                QRect(comment->mapTo(scroll->viewport(), QPoint()), comment->size())));
+            // QTRY_ would report to QTest, not to this test: wait, then check.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return scroll->viewport()->rect().contains(
+                    QRect(comment->mapTo(scroll->viewport(), QPoint()), comment->size()));
+            }));
             EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
             const int shown = edit->viewport()->height();
             EXPECT_GE(shown, 5 * line);

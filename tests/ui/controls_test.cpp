@@ -393,7 +393,7 @@ TEST(DropdownMenu, RowsCornersShadowAndTheChosenRow) {
         lang->showPopup();
         QAbstractItemView* view = lang->view();
         QWidget* menu = view->parentWidget();
-        QTRY_VERIFY(menu->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
         for (int i = 0; i < 3; ++i) EXPECT_GE(view->visualRect(view->model()->index(i, 0)).height(), row);
         // Rounded corners: the menu's corner pixels are cut away, its edges kept.
         const QRegion shape = menu->mask();
@@ -429,7 +429,7 @@ TEST(DropdownMenu, RowsCornersShadowAndTheChosenRow) {
         // The long list opens at the chosen zone and scrolls to its end.
         tz->showPopup();
         QAbstractItemView* zone_view = tz->view();
-        QTRY_VERIFY(zone_view->parentWidget()->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return zone_view->parentWidget()->isVisible(); }));
         EXPECT_TRUE(static_cast<QListView*>(zone_view)->uniformItemSizes());
         EXPECT_TRUE(zone_view->viewport()->rect().intersects(zone_view->visualRect(zone_view->model()->index(300, 0))));
         zone_view->scrollToBottom();

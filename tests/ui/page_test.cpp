@@ -424,7 +424,7 @@ TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
         SCOPED_TRACE(c.folder.toStdString());
         c.open();
         QFileDialog* d = nullptr;
-        QTRY_VERIFY((d = chooser()) != nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (d = chooser()) != nullptr; }));
         EXPECT_EQ(QFileInfo(d->directory().absolutePath()).canonicalFilePath(), QFileInfo(c.folder).canonicalFilePath());
         if (auto* header = d->findChild<QHeaderView*>()) {
             d->setViewMode(QFileDialog::Detail);
@@ -440,20 +440,20 @@ TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
         }
         d->reject();
         ++n;
-        QTRY_COMPARE(answers, n);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers == n; }));
     }
 
     // In French its own texts are French.
     load_qt_translations("fr");
     picker->get_directory_path("Dossier", inner);
     QFileDialog* d = nullptr;
-    QTRY_VERIFY((d = chooser()) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = chooser()) != nullptr; }));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     auto* look_in = d->findChild<QLabel*>("lookInLabel");
     if (look_in) EXPECT_NE(look_in->text(), "Look in:");
     d->reject();
     ++n;
-    QTRY_COMPARE(answers, n);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers == n; }));
     load_qt_translations("en");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
 }
