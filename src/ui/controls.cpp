@@ -603,6 +603,12 @@ void Dropdown::showPopup() {
         if (auto* page = qobject_cast<Page*>(w)) platform = page->platform();
     if (platform.isEmpty()) platform = Page::default_platform();
     const int rows = (platform == "android" || platform == "ios") ? kMenuRowPhone : kMenuRowDesktop;
+    // The list is a window of its own, which takes no font from the field: its
+    // rows show the options in the field's own text size.
+    if (view()->font() != font()) {
+        view()->setFont(font());
+        row_height_ = 0;  // lay the rows out anew
+    }
     if (rows != row_height_) {
         row_height_ = rows;
         view()->doItemsLayout();  // the rows take their new height
