@@ -136,8 +136,8 @@ private:
         const int form_room = page->dialog_room().height() - around;
         const int others = fields_->sizeHint().height() - growing_->height();
         const int field_chrome = growing_->height() - growing_->text_edit()->height();
-        const int line = growing_->text_edit()->fontMetrics().lineSpacing();
-        const int lines = std::max(kMinLines, (form_room - others - field_chrome) / std::max(1, line));
+        const qreal line = std::max<qreal>(1, growing_->line_height());
+        const int lines = std::max(kMinLines, int((form_room - others - field_chrome - 1) / line));
         if (lines == cap_) return;
         cap_ = lines;
         growing_->set_multiline(true, kMinLines, lines);

@@ -180,6 +180,19 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
 
 bool TextField::multiline() const { return d->multi != nullptr; }
 
+qreal TextField::line_height() const {
+    qreal line_h = 0;  // the lowest line laid out: a plain one
+    if (d->multi) {
+        QTextDocument* doc = d->multi->document();
+        doc->documentLayout();  // lays the text out
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (QTextLayout* lines = b.layout())
+                for (int i = 0; i < lines->lineCount(); ++i)
+                    if (line_h <= 0 || lines->lineAt(i).height() < line_h) line_h = lines->lineAt(i).height();
+    }
+    return line_h > 0 ? line_h : QFontMetricsF(editor()->font()).lineSpacing();
+}
+
 void TextField::set_read_only(bool read_only) {
     d->read_only = read_only;
     if (d->line) d->line->setReadOnly(read_only);
@@ -249,16 +262,19 @@ void TextField::resizeEvent(QResizeEvent* event) {
         QTextDocument* doc = d->multi->document();
         QAbstractTextDocumentLayout* layout = doc->documentLayout();
         int text_h = 0;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            text_h += qCeil(layout->blockBoundingRect(b).height());
-        const int ls = fm.lineSpacing();
-        int shown_h = std::max(text_h, d->min_lines * ls);
-        const bool capped = d->max_lines > 0 && text_h > d->max_lines * ls;
-        if (capped) shown_h = d->max_lines * ls;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) text_h += qCeil(layout->blockBoundingRect(b).height());
+        const qreal line_h = line_height();
+        const int min_h = qCeil(d->min_lines * line_h);
+        const int max_h = qCeil(d->max_lines * line_h);
+        int shown_h = std::max(text_h, min_h);
+        const bool capped = d->max_lines > 0 && text_h > max_h;
+        if (capped) shown_h = max_h;
         d->multi->setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         const int pad_v = d->dense ? 8 : 14;
         d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);
-        setFixedHeight(top + 2 * pad_v + shown_h + (capped ? 0 : 4));  // capped: exactly its whole lines
+        // Capped: its whole lines and the one pixel that the editor wants
+        // beyond them before it counts the last line as shown.
+        setFixedHeight(top + 2 * pad_v + shown_h + (capped ? 1 : 4));
         // Every line fits: none stays scrolled away above the first (the
         // editor scrolls to a new line before the field has grown for it).
         if (!capped) {

@@ -42,6 +42,9 @@ public:
     bool revealed() const;  // a password field currently showing its text
     void set_multiline(bool multiline, int min_lines = 1, int max_lines = 0);
     bool multiline() const;
+    // The height of one plain line as the multi-line editor lays it out (a
+    // line with an emoji is taller); the font's line spacing when single-line.
+    qreal line_height() const;
     void set_read_only(bool read_only);
     bool read_only() const;
 

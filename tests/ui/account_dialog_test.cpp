@@ -777,7 +777,9 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
             EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
             const int shown = edit->viewport()->height();
             EXPECT_GE(shown, 5 * line);
-            EXPECT_EQ(shown % line, 0) << shown;  // whole lines, no half line at the bottom
+            // Whole lines: the line at the lower edge ends inside the field.
+            const QRect lowest = edit->cursorRect(edit->cursorForPosition(QPoint(4, shown - 2)));
+            EXPECT_LE(lowest.bottom(), shown - 1) << shown;
             EXPECT_TRUE(edit->verticalScrollBar()->isVisible());
             EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
         };
@@ -788,6 +790,7 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
         QCoreApplication::processEvents();
         check("typed");
         EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
+        EXPECT_LT(edit->viewport()->height() - edit->cursorRect().bottom(), edit->cursorRect().height());  // no blank line below
         w.page.close(dlg);
     }
 }

@@ -477,7 +477,8 @@ TEST(TextFieldInput, MultiLineFieldShowsWholeLinesAndKeepsTheCaretsLine) {
                 if (i >= 5) EXPECT_LT(view.height() - text_h, fm.lineSpacing());  // no blank line below
             } else {
                 // Capped: the top line is whole and the field shows the caret's line.
-                EXPECT_EQ(view.height(), max_lines * fm.lineSpacing());
+                EXPECT_GE(view.height(), max_lines * fm.lineSpacing());
+                EXPECT_LT(view.height() - caret.bottom(), caret.height());  // no blank line below the caret
             }
         }
     }
