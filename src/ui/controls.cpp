@@ -269,7 +269,17 @@ void TextField::resizeEvent(QResizeEvent* event) {
         int shown_h = std::max(text_h, min_h);
         const bool capped = d->max_lines > 0 && text_h > max_h;
         if (capped) shown_h = max_h;
-        d->multi->setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const Qt::ScrollBarPolicy bar = capped ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (d->multi->verticalScrollBarPolicy() != bar) {
+            d->multi->setVerticalScrollBarPolicy(bar);
+            // The editor wraps its lines anew only when it is resized, not when
+            // a scroll bar narrows its view: wrap them to the new width.
+            QTimer::singleShot(0, d->multi, [edit = d->multi] {
+                edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                if (edit->hasFocus()) edit->ensureCursorVisible();
+            });
+        }
         const int pad_v = d->dense ? 8 : 14;
         d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);
         // Capped: its whole lines and the one pixel that the editor wants

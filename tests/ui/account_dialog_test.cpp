@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -745,6 +748,8 @@ TEST_F(AccountDialogTest, CancelEscAndTheScrimCloseWithoutSaving) {
 // view and the border whole; on the desktop and on a phone.
 TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
     QString long_comment = "Play 🎮 every day";
+    for (int i = 0; i < 3; ++i)
+        long_comment += "\nA long line of words that wraps over several lines of the field on every screen size we try";
     for (int i = 1; i <= 40; ++i) long_comment += QString("\nline %1").arg(i);
     ASSERT_TRUE(db().update_account("Charlie", "Charlie@example.com", "pw-Charlie", long_comment.toStdString()).success);
     const struct {
@@ -782,6 +787,12 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
             EXPECT_LE(lowest.bottom(), shown - 1) << shown;
             EXPECT_TRUE(edit->verticalScrollBar()->isVisible());
             EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+            // The lines wrap beside the scroll bar, not under it.
+            qreal widest = 0;
+            for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+                    widest = std::max(widest, b.layout()->lineAt(i).naturalTextWidth());
+            EXPECT_LE(widest, edit->viewport()->width());
         };
         check("opened");
         edit->setFocus();
