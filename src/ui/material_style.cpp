@@ -296,7 +296,6 @@ void install_app_style() {
     QToolTip::setFont(tip_font);
 
     app->setStyleSheet(QString::fromLatin1(kScrollBarSheet));
-
 }
 
 QStringList monospace_families(const QString& platform_family) {
