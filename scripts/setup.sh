@@ -13,6 +13,8 @@ packages=(
   libsqlite3-dev libssl-dev nlohmann-json3-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk  # Chinese text; Noto Sans Mono CJK for the details labels (icons: embedded font)
+  fonts-noto-color-emoji  # emoji in names and comments
+  qt6-translations-l10n  # Qt's own texts (the file dialogs) in Chinese and French
 )
 fuzz="${LOCKFOLIO_FUZZ:-0}"
 if [ "$fuzz" = 1 ]; then

@@ -89,9 +89,13 @@ public:
 
     void add_field(TextField* field, int stretch = 0) { column_->addWidget(field, stretch); }
 
-    // Keeps the caret of a growing multi-line field in view while the form
-    // scrolls: the field itself never scrolls, it grows.
-    void follow_caret(QPlainTextEdit* edit) {
+    // The multi-line field grows with its text as long as the dialog has
+    // room on the page; then it shows the whole lines that fit and scrolls
+    // inside, its border whole. Where even its first lines do not fit (a small
+    // window), the form scrolls and keeps the caret in view.
+    void follow_caret(TextField* field) {
+        growing_ = field;
+        QPlainTextEdit* edit = field->text_edit();
         caret_edit_ = edit;
         QObject::connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] {
             QTimer::singleShot(0, this, [this] { show_caret(); });
@@ -102,22 +106,62 @@ public:
     QSize minimumSizeHint() const override { return {0, std::min(fields_->minimumSizeHint().height(), 120)}; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit_growing();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == fields_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+        if (watched == fields_ && event->type() == QEvent::LayoutRequest) {
+            fit_growing();
+            updateGeometry();
+        }
         if (watched == fields_ && event->type() == QEvent::Resize)
             QTimer::singleShot(0, this, [this] { show_caret(); });  // once the scroll range follows
         return QWidget::eventFilter(watched, event);
     }
 
 private:
+    // Caps the growing field at the whole lines that the page leaves room for.
+    void fit_growing() {
+        if (!growing_ || !growing_->text_edit()) return;
+        Dialog* dlg = nullptr;
+        for (QWidget* w = parentWidget(); w && !dlg; w = w->parentWidget()) dlg = qobject_cast<Dialog*>(w);
+        Page* page = nullptr;
+        for (QWidget* w = dlg; w && !page; w = w->parentWidget()) page = qobject_cast<Page*>(w);
+        if (!dlg || !page || !dlg->isVisible()) return;
+        // The form's height at most: the dialog's room less what the dialog
+        // shows around the form.
+        const int around = dlg->height() - height();
+        const int form_room = page->dialog_room().height() - around;
+        const int others = fields_->sizeHint().height() - growing_->height();
+        const int field_chrome = growing_->height() - growing_->text_edit()->height();
+        const qreal line = std::max<qreal>(1, growing_->line_height());
+        const int lines = std::max(kMinLines, int((form_room - others - field_chrome - 1) / line));
+        if (lines == cap_) return;
+        cap_ = lines;
+        growing_->set_multiline(true, kMinLines, lines);
+    }
+
     void show_caret() {
         if (!caret_edit_ || !caret_edit_->hasFocus()) return;
         const QRect caret = caret_edit_->cursorRect();
-        const QPoint at = caret_edit_->viewport()->mapTo(fields_, caret.center());
-        scroll_->ensureVisible(at.x(), at.y(), 0, caret.height());
+        const QPoint top = caret_edit_->viewport()->mapTo(fields_, caret.topLeft());
+        int bottom = top.y() + caret.height();
+        // On the last line, the field's lower edge comes into view with the
+        // caret: the field's border stays whole.
+        if (caret.bottom() + caret_edit_->fontMetrics().lineSpacing() > caret_edit_->viewport()->height()) {
+            QWidget* field = caret_edit_->parentWidget();
+            bottom = field->mapTo(fields_, QPoint(0, field->height())).y();
+        }
+        const int mid = (top.y() + bottom) / 2;
+        scroll_->ensureVisible(top.x(), mid, 0, bottom - mid + 1);
     }
 
+    static constexpr int kMinLines = 5;
     int width_;
+    int cap_ = 0;
+    QPointer<TextField> growing_;
     QPointer<QPlainTextEdit> caret_edit_;
     QScrollArea* scroll_ = nullptr;
     QWidget* fields_ = nullptr;
@@ -168,7 +212,7 @@ AccountDialog build_dialog(const Page& page, const DialogKeys& keys) {
     form->add_field(d.login_name_field);
     form->add_field(d.password_field);
     form->add_field(d.comment_field, 1);
-    form->follow_caret(d.comment_field->text_edit());
+    form->follow_caret(d.comment_field);
 
     d.dlg = new Dialog();
     d.dlg->setObjectName("account_dialog");

@@ -7,6 +7,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QStyledItemDelegate>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -20,6 +25,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <QtMath>
@@ -27,6 +33,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "page.h"
 #include "style.h"
 
 // ---------------------------------------------------------------- TextField
@@ -205,6 +212,19 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
 
 bool TextField::multiline() const { return d->multi != nullptr; }
 
+qreal TextField::line_height() const {
+    qreal line_h = 0;  // the lowest line laid out: a plain one
+    if (d->multi) {
+        QTextDocument* doc = d->multi->document();
+        doc->documentLayout();  // lays the text out
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (QTextLayout* lines = b.layout())
+                for (int i = 0; i < lines->lineCount(); ++i)
+                    if (line_h <= 0 || lines->lineAt(i).height() < line_h) line_h = lines->lineAt(i).height();
+    }
+    return line_h > 0 ? line_h : QFontMetricsF(editor()->font()).lineSpacing();
+}
+
 void TextField::set_read_only(bool read_only) {
     d->read_only = read_only;
     if (d->line) d->line->setReadOnly(read_only);
@@ -270,14 +290,41 @@ void TextField::resizeEvent(QResizeEvent* event) {
     const int top = d->label.isEmpty() ? 0 : label_px / 2;
     const QFontMetrics fm(editor()->font());
     if (d->multi) {
-        const int lines_now = std::max(1, int(d->multi->document()->size().height()));
-        int lines = std::max(d->min_lines, lines_now);
-        if (d->max_lines > 0) lines = std::min(lines, d->max_lines);
-        d->multi->setVerticalScrollBarPolicy(d->max_lines > 0 && lines_now > d->max_lines ? Qt::ScrollBarAsNeeded
-                                                                                         : Qt::ScrollBarAlwaysOff);
+        // The height of the lines as laid out (a line with an emoji or a CJK
+        // character is taller than the font's line spacing): the field shows
+        // whole lines, at least min_lines and at most max_lines of them.
+        QTextDocument* doc = d->multi->document();
+        QAbstractTextDocumentLayout* layout = doc->documentLayout();
+        int text_h = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) text_h += qCeil(layout->blockBoundingRect(b).height());
+        const qreal line_h = line_height();
+        const int min_h = qCeil(d->min_lines * line_h);
+        const int max_h = qCeil(d->max_lines * line_h);
+        int shown_h = std::max(text_h, min_h);
+        const bool capped = d->max_lines > 0 && text_h > max_h;
+        if (capped) shown_h = max_h;
+        const Qt::ScrollBarPolicy bar = capped ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (d->multi->verticalScrollBarPolicy() != bar) {
+            d->multi->setVerticalScrollBarPolicy(bar);
+            // The editor wraps its lines anew only when it is resized, not when
+            // a scroll bar narrows its view: wrap them to the new width.
+            QTimer::singleShot(0, d->multi, [edit = d->multi] {
+                edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                if (edit->hasFocus()) edit->ensureCursorVisible();
+            });
+        }
         const int pad_v = d->dense ? 8 : 14;
         d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);
-        setFixedHeight(top + 2 * pad_v + lines * fm.lineSpacing() + 4);
+        // Capped: its whole lines and the one pixel that the editor wants
+        // beyond them before it counts the last line as shown.
+        setFixedHeight(top + 2 * pad_v + shown_h + (capped ? 1 : 4));
+        // Every line fits: none stays scrolled away above the first (the
+        // editor scrolls to a new line before the field has grown for it).
+        if (!capped) {
+            QScrollBar* bar = d->multi->verticalScrollBar();
+            if (bar->value() != 0) QTimer::singleShot(0, d->multi, [bar] { bar->setValue(0); });
+        }
     } else {
         d->layout->setContentsMargins(pad_h, top, pad_h / 2, 0);
         const int natural = top + (d->dense ? 40 : 48);
@@ -411,11 +458,143 @@ QCheckBox* check_box(const QString& label, bool value, QWidget* parent) {
 
 // ---------------------------------------------------------------- Dropdown
 
+namespace {
+
+constexpr int kMenuRadius = 4;  // Material's menu corners (extra small)
+constexpr int kMenuRowDesktop = 40;
+constexpr int kMenuRowPhone = 48;
+constexpr QMargins kMenuShadowRoom{10, 6, 10, 14};  // the shadow falls mostly downwards
+
+QColor menu_surface() { return style::color("SURFACE_CONTAINER_LOW"); }
+
+// A row of the open list: the text at Material's menu padding; the row under
+// the pointer or the keys tinted; the chosen row tinted in the primary colour
+// and ticked.
+class MenuRowDelegate : public QStyledItemDelegate {
+public:
+    explicit MenuRowDelegate(Dropdown* box) : QStyledItemDelegate(box), box_(box) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QFontMetrics fm(option.font);
+        const int text_w = fm.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        return {kPad + text_w + kPad + kCheck, std::max(box_->menu_row_height(), fm.height() + 8)};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect r = option.rect;
+        const bool chosen = index.row() == box_->currentIndex();
+        const bool hot = option.state & (QStyle::State_Selected | QStyle::State_MouseOver);
+        p->fillRect(r, menu_surface());
+        if (chosen) p->fillRect(r, style::with_opacity(0.12, style::color("PRIMARY")));
+        if (hot) p->fillRect(r, style::with_opacity(0.08, style::color("ON_SURFACE")));
+        const QColor fg = chosen ? style::color("PRIMARY") : style::color("ON_SURFACE");
+        QFont f = option.font;
+        if (chosen) f.setWeight(QFont::Medium);
+        p->setFont(f);
+        p->setPen(fg);
+        const QRect text_rect = r.adjusted(kPad, 0, -(kPad + kCheck), 0);
+        const QString text = QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                                        text_rect.width());
+        p->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        if (chosen) {
+            p->setFont(style::icon_font(20));
+            p->drawText(QRect(r.right() - kPad - 20, r.top(), 20, r.height()), Qt::AlignCenter,
+                        QStringLiteral("check"));
+        }
+        p->restore();
+    }
+
+private:
+    static constexpr int kPad = 12;
+    static constexpr int kCheck = 28;  // room for the tick
+    Dropdown* box_;
+};
+
+// The shadow under the open list, as a window of its own just below it: the
+// list is a window of its own too, and a window cannot draw outside itself.
+// What lies behind is copied from the screen (or, where the system gives no
+// copy, from the program's window), the shadow drawn over it and the list's
+// rounded surface on top.
+class MenuShadow : public QWidget {
+public:
+    MenuShadow()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                               Qt::WindowTransparentForInput | Qt::NoDropShadowWindowHint) {
+        setObjectName("dropdown_shadow");
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void cover(QWidget* menu, QWidget* owner) {
+        const QRect list = QRect(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+        const QRect outer = list.marginsAdded(kMenuShadowRoom);
+        surface_ = QRect(list.topLeft() - outer.topLeft(), list.size());
+        behind_ = QPixmap();
+        if (QScreen* screen = menu->screen(); screen && QGuiApplication::platformName() != "offscreen") {
+            const QPoint at = outer.topLeft() - screen->geometry().topLeft();
+            behind_ = screen->grabWindow(0, at.x(), at.y(), outer.width(), outer.height());
+        }
+        if (behind_.isNull() || behind_.size() != outer.size()) {
+            QWidget* win = owner->window();
+            behind_ = QPixmap(outer.size());
+            behind_.fill(win->palette().color(QPalette::Window));
+            QPainter p(&behind_);
+            const QRect from(win->mapFromGlobal(outer.topLeft()), outer.size());
+            win->render(&p, QPoint(), QRegion(from.intersected(win->rect())), RenderFlags(DrawWindowBackground | DrawChildren));
+        }
+        setGeometry(outer);
+        show();
+        menu->raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!behind_.isNull()) p.drawPixmap(0, 0, behind_);
+        // Soft layers, wider and fainter outwards, lower than the surface.
+        p.setPen(Qt::NoPen);
+        const QRectF s(surface_);
+        for (int i = 8; i >= 1; --i) {
+            p.setBrush(QColor(0, 0, 0, 9));
+            p.drawRoundedRect(s.adjusted(-i * 0.8, -i * 0.4 + 2, i * 0.8, i * 0.9 + 2), kMenuRadius + i, kMenuRadius + i);
+        }
+        p.setBrush(menu_surface());
+        p.drawRoundedRect(s, kMenuRadius, kMenuRadius);
+    }
+
+private:
+    QPixmap behind_;
+    QRect surface_;
+};
+
+}  // namespace
+
 Dropdown::Dropdown(const QString& label, QWidget* parent) : QComboBox(parent), label_(label) {
     setAccessibleName(label);
     setEditable(false);
     set_text_size(16);  // as the text field's
     setMaxVisibleItems(12);
+    // The open list: one row height for all rows, so that a long list (the
+    // time zones) opens and scrolls at once.
+    auto* list = new QListView;
+    list->setUniformItemSizes(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setView(list);
+    setItemDelegate(new MenuRowDelegate(this));
+    QPalette pal = list->palette();
+    pal.setColor(QPalette::Base, menu_surface());
+    pal.setColor(QPalette::Window, menu_surface());
+    list->setPalette(pal);
+    if (QWidget* container = list->parentWidget()) {
+        container->setPalette(pal);
+        container->setAutoFillBackground(true);
+        container->installEventFilter(this);
+    }
     connect(this, &QComboBox::activated, this, [this](int index) { emit value_changed(itemData(index).toString()); });
 }
 
@@ -485,6 +664,50 @@ void Dropdown::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+Dropdown::~Dropdown() { delete shadow_; }
+
+int Dropdown::menu_row_height() const { return row_height_; }
+
+void Dropdown::showPopup() {
+    QString platform;
+    for (QWidget* w = parentWidget(); w && platform.isEmpty(); w = w->parentWidget())
+        if (auto* page = qobject_cast<Page*>(w)) platform = page->platform();
+    if (platform.isEmpty()) platform = Page::default_platform();
+    const int rows = (platform == "android" || platform == "ios") ? kMenuRowPhone : kMenuRowDesktop;
+    // The list is a window of its own, which takes no font from the field: its
+    // rows show the options in the field's own text size.
+    if (view()->font() != font()) {
+        view()->setFont(font());
+        row_height_ = 0;  // lay the rows out anew
+    }
+    if (rows != row_height_) {
+        row_height_ = rows;
+        view()->doItemsLayout();  // the rows take their new height
+    }
+    QComboBox::showPopup();
+    QWidget* container = view()->parentWidget();
+    if (!container || !container->isVisible()) return;
+    // The chosen row stands in the middle of a long list, not at its edge.
+    if (currentIndex() >= 0) view()->scrollTo(model()->index(currentIndex(), modelColumn()), QAbstractItemView::PositionAtCenter);
+    // Rounded corners: the list's window takes the rounded shape.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(container->rect()), kMenuRadius, kMenuRadius);
+    container->setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    if (!shadow_) shadow_ = new MenuShadow;
+    static_cast<MenuShadow*>(shadow_)->cover(container, this);
+}
+
+void Dropdown::hidePopup() {
+    QComboBox::hidePopup();
+    if (shadow_) shadow_->hide();
+}
+
+bool Dropdown::eventFilter(QObject* watched, QEvent* event) {
+    // The list closes in more ways than hidePopup (a click beside it, Esc).
+    if (shadow_ && watched == view()->parentWidget() && event->type() == QEvent::Hide) shadow_->hide();
+    return QComboBox::eventFilter(watched, event);
 }
 
 int Dropdown::label_room() const { return label_.isEmpty() ? 0 : (label_size_ + 1) / 2; }

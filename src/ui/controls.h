@@ -48,6 +48,9 @@ public:
     QWidget* reveal_control() const;  // the button of the reveal action, or null
     void set_multiline(bool multiline, int min_lines = 1, int max_lines = 0);
     bool multiline() const;
+    // The height of one plain line as the multi-line editor lays it out (a
+    // line with an emoji is taller); the font's line spacing when single-line.
+    qreal line_height() const;
     void set_read_only(bool read_only);
     bool read_only() const;
 
@@ -105,6 +108,7 @@ class Dropdown : public QComboBox {
 public:
     using Option = std::pair<QString, QString>;  // key, shown text
     explicit Dropdown(const QString& label = {}, QWidget* parent = nullptr);
+    ~Dropdown() override;
 
     void set_options(const std::vector<Option>& options);
     void set_options(const QStringList& keys);  // each key is its own text
@@ -119,11 +123,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The open list is a Material menu: rows of menu_row_height() (40 on the
+    // desktop, 48 on a phone page), rounded corners, a shadow beneath
+    // (a window of its own, "dropdown_shadow"), the chosen row tinted and ticked.
+    int menu_row_height() const;
+    void showPopup() override;
+    void hidePopup() override;
+
 signals:
     void value_changed(const QString& key);  // the user chose an option
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -132,6 +144,8 @@ private:
 
     QString label_;
     int label_size_ = 12;
+    int row_height_ = 40;
+    QWidget* shadow_ = nullptr;  // a window of its own, under the open list
 };
 
 // A plain text that a person must be able to read whole: it wraps at word

@@ -158,6 +158,7 @@ void LoginView::on_opened(const OpResult& result) {
     logged_in_ = true;
     try {
         Config::set_language(db);
+        load_qt_translations(Config::CURRENT_LANG);  // the file dialogs speak the same language
         page.clean();  // retires this view; it stays alive until this handler has returned
         if (on_windows(page)) {
             page.set_window_width(800);

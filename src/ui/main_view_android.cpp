@@ -206,4 +206,5 @@ void MainView::build_ui_android() {
     QWidget::setTabOrder(acc_list, bottom_bar->findChild<QWidget*>("search_btn"));
 
     page.add(layout, 1);
+    page.set_bottom_bar(bottom_bar);
 }

@@ -4,7 +4,15 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
+#include <QSplitter>
+#include <QTranslator>
+#include <QTreeView>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -168,16 +176,104 @@ SnackBar::SnackBar(QString text, int duration_ms, QObject* parent)
 
 FilePicker::FilePicker(QObject* parent) : QObject(parent) {}
 
-void FilePicker::get_directory_path(const QString& dialog_title) {
-    run({Kind::Directory, dialog_title, {}, {}});
+namespace {
+
+// The folder a dialog opens in for a path: the path itself when it is a folder,
+// else the nearest parent that exists; empty when none does.
+QString folder_of(const QString& path) {
+    if (path.trimmed().isEmpty()) return {};
+    QString at = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+    if (QFileInfo(at).isRelative()) return {};
+    for (int guard = 0; guard < 256 && !at.isEmpty(); ++guard) {
+        const QFileInfo info(at);
+        if (info.isDir()) return info.absoluteFilePath();
+        const QString up = info.dir().absolutePath();
+        if (up == at) break;
+        at = up;
+    }
+    return {};
 }
 
-void FilePicker::save_file(const QString& dialog_title, const QString& file_name) {
-    run({Kind::SaveFile, dialog_title, file_name, {}});
+// Widens the columns of a widget-drawn file dialog to their titles and the
+// dialog to its columns, within the screen; where the screen is too narrow,
+// the places beside the files and then the name column give way.
+void size_to_columns(QFileDialog* dlg, QWidget* owner) {
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const QSize screen_room = screen ? screen->availableGeometry().size() * 9 / 10 : QSize(1200, 800);
+    QSize size = QSize(760, 520).boundedTo(screen_room);
+    auto* tree = dlg->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!tree) {
+        dlg->resize(size);
+        return;
+    }
+    QHeaderView* header = tree->header();
+    const int room = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) +
+                     header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 12;
+    auto title_width = [&](int i) {
+        return header->fontMetrics().horizontalAdvance(header->model()->headerData(i, Qt::Horizontal).toString()) + room;
+    };
+    int others = 0;  // the columns after the name
+    for (int i = 1; i < header->count(); ++i) {
+        if (header->isSectionHidden(i)) continue;
+        if (header->sectionSize(i) < title_width(i)) header->resizeSection(i, title_width(i));
+        others += header->sectionSize(i);
+    }
+    constexpr int kChrome = 60;  // margins, splitter handle, frame and scroll bar
+    int side = 160;              // the places beside the files, wide enough for their names
+    int name = std::max(header->sectionSize(0), title_width(0));
+    size.setWidth(std::clamp(side + name + others + kChrome, size.width(), screen_room.width()));
+    const int short_by = side + name + others + kChrome - size.width();
+    if (short_by > 0) {
+        const int from_side = std::min(short_by, side - 100);
+        side -= from_side;
+        name = std::max(title_width(0), name - (short_by - from_side));
+    }
+    header->resizeSection(0, name);
+    if (auto* splitter = dlg->findChild<QSplitter*>(QStringLiteral("splitter")))
+        splitter->setSizes({side, size.width() - side});
+    dlg->resize(size);
 }
 
-void FilePicker::pick_files(const QString& dialog_title, const QStringList& allowed_extensions) {
-    run({Kind::PickFiles, dialog_title, {}, allowed_extensions});
+QTranslator*& qt_translator() {
+    static QTranslator* translator = nullptr;
+    return translator;
+}
+
+}  // namespace
+
+void load_qt_translations(const std::string& lang) {
+    QTranslator*& current = qt_translator();
+    if (current) {
+        QCoreApplication::removeTranslator(current);
+        delete current;
+        current = nullptr;
+    }
+    if (lang.empty() || lang == "en") return;
+    const QLocale locale(QString::fromStdString(lang));
+    const QStringList folders = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    auto* translator = new QTranslator;
+    for (const QString& folder : folders) {
+        if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(translator);
+            current = translator;
+            return;
+        }
+    }
+    delete translator;
+}
+
+void FilePicker::get_directory_path(const QString& dialog_title, const QString& initial_path) {
+    run({Kind::Directory, dialog_title, {}, {}, folder_of(initial_path)});
+}
+
+void FilePicker::save_file(const QString& dialog_title, const QString& file_name, const QString& initial_path) {
+    run({Kind::SaveFile, dialog_title, file_name, {}, folder_of(initial_path)});
+}
+
+void FilePicker::pick_files(const QString& dialog_title, const QStringList& allowed_extensions,
+                            const QString& initial_path) {
+    run({Kind::PickFiles, dialog_title, {}, allowed_extensions, folder_of(initial_path)});
 }
 
 void FilePicker::queue_answer(std::optional<QString> answer) { queued_answers().push_back(std::move(answer)); }
@@ -201,6 +297,7 @@ void FilePicker::run(Request request) {
     for (QObject* o = parent(); o && !owner; o = o->parent()) owner = qobject_cast<QWidget*>(o);
     auto* dlg = new QFileDialog(owner ? owner->window() : nullptr, request.dialog_title);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
+    if (!request.initial_directory.isEmpty()) dlg->setDirectory(request.initial_directory);
     switch (request.kind) {
     case Kind::Directory:
         dlg->setFileMode(QFileDialog::Directory);
@@ -220,6 +317,7 @@ void FilePicker::run(Request request) {
         }
         break;
     }
+    size_to_columns(dlg, owner);
     connect(dlg, &QFileDialog::finished, this, [this, dlg, request](int result) {
         std::optional<QString> answer;
         const QStringList chosen = dlg->selectedFiles();
@@ -524,14 +622,25 @@ void Page::hide_bar() {
     current_bar_ = nullptr;
 }
 
+void Page::set_bottom_bar(QWidget* bar) {
+    if (bottom_bar_) bottom_bar_->removeEventFilter(this);
+    bottom_bar_ = bar;
+    if (bar) bar->installEventFilter(this);
+    place_layers();
+}
+
 void Page::set_clipboard(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+QSize Page::dialog_room() const {
+    return {std::max(0, width() - 2 * kDialogInsetH), std::max(0, height() - 2 * kDialogInsetV)};
+}
 
 void Page::place_layers() {
     const QRect area = rect();
     for (const auto& l : layers_) {
         if (!l.scrim || !l.dialog) continue;
         l.scrim->setGeometry(area);
-        const QSize avail(std::max(0, area.width() - 2 * kDialogInsetH), std::max(0, area.height() - 2 * kDialogInsetV));
+        const QSize avail = dialog_room();
         QSize hint = l.dialog->sizeHint().expandedTo(l.dialog->minimumSizeHint());
         hint.setWidth(std::max(hint.width(), 280));
         QSize size = hint.boundedTo(avail);
@@ -546,7 +655,10 @@ void Page::place_layers() {
         const int w = area.width();
         int h = bar_frame_->hasHeightForWidth() ? bar_frame_->heightForWidth(w) : -1;
         if (h < 0) h = bar_frame_->sizeHint().height();
-        bar_frame_->setGeometry(0, area.height() - h, w, h);
+        int bottom = area.height();
+        if (bottom_bar_ && bottom_bar_->isVisibleTo(this) && isAncestorOf(bottom_bar_))
+            bottom = std::clamp(bottom_bar_->mapTo(this, QPoint(0, 0)).y(), 0, area.height());
+        bar_frame_->setGeometry(0, std::max(0, bottom - h), w, h);
     }
 }
 
@@ -564,6 +676,19 @@ void Page::paintEvent(QPaintEvent* event) {
 }
 
 bool Page::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == bottom_bar_) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            place_layers();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         // Only presses on the scrim itself arrive here: the dialog on it takes its own.
         for (const auto& l : layers_) {

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -132,15 +133,20 @@ public:
         QString dialog_title;
         QString file_name;
         QStringList allowed_extensions;
+        QString initial_directory;  // the folder the dialog opens in; empty: the system's choice
     };
 
     explicit FilePicker(QObject* parent = nullptr);
 
     std::function<void(const FilePickerResultEvent&)> on_result;
 
-    void get_directory_path(const QString& dialog_title = {});
-    void save_file(const QString& dialog_title = {}, const QString& file_name = {});
-    void pick_files(const QString& dialog_title = {}, const QStringList& allowed_extensions = {});
+    // `initial_path` is where the dialog opens: a folder, or the path of a
+    // file, whose folder is taken; a folder that does not exist gives way to
+    // its nearest parent that does. Empty: the system's choice.
+    void get_directory_path(const QString& dialog_title = {}, const QString& initial_path = {});
+    void save_file(const QString& dialog_title = {}, const QString& file_name = {}, const QString& initial_path = {});
+    void pick_files(const QString& dialog_title = {}, const QStringList& allowed_extensions = {},
+                    const QString& initial_path = {});
 
     // Test hook. While answers are queued, each picker call takes the oldest
     // one instead of opening a dialog: a path (a folder or a file) or no value
@@ -154,6 +160,11 @@ private:
     void run(Request request);
     void deliver(const Request& request, const std::optional<QString>& answer);
 };
+
+// Loads Qt's own texts (the file dialogs' buttons, labels and column titles)
+// for a language of the program ("en", "zh", "fr"), in place of those loaded
+// before; "en" and a language without them leave Qt's English texts.
+void load_qt_translations(const std::string& lang);
 
 // The page's overlay list: snack bars and file pickers that belong to the page
 // without standing in its layout.
@@ -223,10 +234,17 @@ public:
     void set_dialog(Dialog* dialog) { dialog_ = dialog; }
     Dialog* dialog() const { return dialog_; }  // the page's dialog attribute (also set by open)
     QList<Dialog*> open_dialogs() const;       // bottom to top
+    // The largest size a dialog takes on the page as it is now (the page less
+    // the room a dialog leaves to its edges).
+    QSize dialog_room() const;
 
     // Snack bars: each opened bar replaces the one still shown.
     void open(SnackBar* bar);
     SnackBar* snack_bar() const { return current_bar_; }  // the bar shown now, or nullptr
+    // A bar along the bottom of the screen (the phone's bottom bar): while it
+    // is shown, snack bars stand above it, as Material places them over a
+    // bottom app bar, and leave its taps to it.
+    void set_bottom_bar(QWidget* bar);
     QString snack_text() const;                           // its text, or empty
 
     void set_clipboard(const QString& text);
@@ -284,6 +302,7 @@ private:
     QLabel* bar_label_ = nullptr;
     QTimer* bar_timer_ = nullptr;
     QPointer<SnackBar> current_bar_;
+    QPointer<QWidget> bottom_bar_;
 
     std::vector<std::shared_ptr<void>> views_;
     std::vector<std::shared_ptr<void>> retired_views_;

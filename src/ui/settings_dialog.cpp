@@ -288,14 +288,19 @@ void MainView::_open_settings() {
     QPointer<FilePicker> db_p = db_picker, export_p = export_picker, import_p = import_picker;
     add_row("lang_row", "MainView.open_settings.label_lang", lang_box, nullptr);
     add_row("tz_row", "MainView.open_settings.label_tz", tz_box, nullptr);
-    QPushButton* db_button = picker_button("db_picker_click", "folder_open", [db_p] {
-        if (db_p) db_p->get_directory_path(tr("MainView.open_settings.picker_db_title"));
+    // Each picker opens in the folder of the path its field shows.
+    auto shown_path = [](const QPointer<TextField>& box) { return box ? box->text() : QString(); };
+    QPushButton* db_button = picker_button("db_picker_click", "folder_open", [db_p, st, shown_path] {
+        if (db_p) db_p->get_directory_path(tr("MainView.open_settings.picker_db_title"), shown_path(st->db_box));
     });
-    QPushButton* export_button = picker_button("export_picker_click", "file_open", [export_p] {
-        if (export_p) export_p->save_file(tr("MainView.open_settings.picker_export_title"), "Lockfolio.csv");
+    QPushButton* export_button = picker_button("export_picker_click", "file_open", [export_p, st, shown_path] {
+        if (export_p)
+            export_p->save_file(tr("MainView.open_settings.picker_export_title"), "Lockfolio.csv",
+                                shown_path(st->export_box));
     });
-    QPushButton* import_button = picker_button("import_picker_click", "file_open", [import_p] {
-        if (import_p) import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"});
+    QPushButton* import_button = picker_button("import_picker_click", "file_open", [import_p, st, shown_path] {
+        if (import_p)
+            import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"}, shown_path(st->import_box));
     });
     add_row("db_row", "MainView.open_settings.label_db_file", db_box, db_button);
     add_row("export_row", "MainView.open_settings.label_export_file", export_box, export_button);

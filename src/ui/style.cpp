@@ -304,19 +304,71 @@ void ElevatedButton::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+// Material's text button, drawn by hand so that its focus ring never changes
+// the room of its label: the ring follows the edge of the pill, and the label
+// keeps the padding inside it in every state.
+class TextButton : public QPushButton {
+public:
+    TextButton(const QString& text, const QColor& c, QWidget* parent) : QPushButton(text, parent), color_(c) {
+        setFlat(true);
+        setAutoDefault(true);  // Enter and Return click it while it has the focus, as Space does
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        QFont f = font();
+        f.setWeight(QFont::Medium);
+        setFont(f);
+        QPalette pal = palette();
+        pal.setColor(QPalette::ButtonText, c);
+        setPalette(pal);
+    }
+
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text()) + 2 * kPadding, std::max(kHeight, fm.height() + 8)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave) update();
+        return QPushButton::event(e);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool enabled = isEnabled();
+        const QRectF shape = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const qreal radius = std::min(shape.height(), shape.width()) / 2.0;
+        if (enabled && (isDown() || underMouse())) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(with_opacity(isDown() ? 0.12 : 0.08, color_));
+            p.drawRoundedRect(shape, radius, radius);
+        }
+        if (hasFocus()) {
+            p.setPen(QPen(color_, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(shape, radius, radius);
+        }
+        p.setPen(enabled ? color_ : with_opacity(0.38, color("ON_SURFACE")));
+        p.setFont(font());
+        // Centred; a button narrower than its text keeps the text's start.
+        const QFontMetrics fm(font());
+        const int text_w = fm.horizontalAdvance(text());
+        const qreal x = std::max<qreal>(kPadding / 2.0, (width() - text_w) / 2.0);
+        p.drawText(QRectF(x, 0, text_w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr int kPadding = 12;  // Material: 12 on each side of the label
+    static constexpr int kHeight = 40;
+    QColor color_;
+};
+}  // namespace
+
 QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setFlat(true);
-    button->setAutoDefault(true);  // Enter and Return click it while it has the focus, as Space does
-    button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
-                                         " border-radius: 20px; padding: 0 12px; font-weight: 500; }"
-                                         "QPushButton:hover { background: %2; }"
-                                         "QPushButton:pressed { background: %3; }"
-                                         "QPushButton:focus { border: 2px solid %1; }")
-                              .arg(css(c), css(with_opacity(0.08, c)), css(with_opacity(0.12, c))));
-    return button;
+    return new TextButton(text, c, parent);
 }
 
 void apply_shadow(QWidget* widget, const Shadow& shadow) {

@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -285,11 +288,13 @@ TEST_F(AccountDialogTest, CommentFieldGrowsWithItsTextAndTheDialogStaysOnThePage
     // machine that takes a few turns of the event loop.
     for (int waited = 0; waited < 3000 && !scroll->viewport()->rect().contains(caret_in_view()); waited += 20)
         QTest::qWait(20);
-    // The dialog and its buttons stay on the page; the form scrolls to the caret.
+    // The dialog and its buttons stay on the page; the field, grown to the
+    // room the page leaves, scrolls inside to the caret.
     EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
     auto* save = dlg->findChild<QPushButton*>("save_btn");
     EXPECT_TRUE(dlg->rect().contains(QRect(save->mapTo(dlg, QPoint()), save->size())));
-    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_GT(edit->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
     EXPECT_TRUE(scroll->viewport()->rect().contains(caret_in_view())) << caret_in_view().y();
 }
 
@@ -736,3 +741,67 @@ TEST_F(AccountDialogTest, CancelEscAndTheScrimCloseWithoutSaving) {
 }
 
 }  // namespace
+
+// A long comment in the edit dialog: the field stands whole in the form (its
+// lower border shows), shows whole lines and scrolls inside, with a scroll bar
+// as the sign that more follows; typing at its end keeps the caret's line in
+// view and the border whole; on the desktop and on a phone.
+TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
+    QString long_comment = "Play 🎮 every day";
+    for (int i = 0; i < 3; ++i)
+        long_comment += "\nA long line of words that wraps over several lines of the field on every screen size we try";
+    for (int i = 1; i <= 40; ++i) long_comment += QString("\nline %1").arg(i);
+    ASSERT_TRUE(db().update_account("Charlie", "Charlie@example.com", "pw-Charlie", long_comment.toStdString()).success);
+    const struct {
+        const char* platform;
+        QSize size;
+    } screens[] = {{"windows", {800, 600}}, {"windows", {1000, 700}}, {"android", {400, 800}}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::string(screen.platform) + " " + std::to_string(screen.size.width()));
+        Window w(screen.platform);
+        w.page.resize(screen.size);
+        MainView& view = w.open(db());
+        w.page.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.page));
+        view.list_select(2);
+        view.edit_account();
+        Dialog* dlg = open_dialog(w);
+        ASSERT_NE(dlg, nullptr);
+        TextField* comment = field(dlg, "comment_field");
+        auto* edit = comment->text_edit();
+        auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");
+        ASSERT_NE(scroll, nullptr);
+        const int line = edit->fontMetrics().lineSpacing();
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            // QTRY_ would report to QTest, not to this test: wait, then check.
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return scroll->viewport()->rect().contains(
+                    QRect(comment->mapTo(scroll->viewport(), QPoint()), comment->size()));
+            }));
+            EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
+            const int shown = edit->viewport()->height();
+            EXPECT_GE(shown, 5 * line);
+            // Whole lines: the line at the lower edge ends inside the field.
+            const QRect lowest = edit->cursorRect(edit->cursorForPosition(QPoint(4, shown - 2)));
+            EXPECT_LE(lowest.bottom(), shown - 1) << shown;
+            EXPECT_TRUE(edit->verticalScrollBar()->isVisible());
+            EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+            // The lines wrap beside the scroll bar, not under it.
+            qreal widest = 0;
+            for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+                    widest = std::max(widest, b.layout()->lineAt(i).naturalTextWidth());
+            EXPECT_LE(widest, edit->viewport()->width());
+        };
+        check("opened");
+        edit->setFocus();
+        edit->moveCursor(QTextCursor::End);
+        type(edit, "\nnew line");
+        QCoreApplication::processEvents();
+        check("typed");
+        EXPECT_TRUE(edit->viewport()->rect().contains(edit->cursorRect()));
+        EXPECT_LT(edit->viewport()->height() - edit->cursorRect().bottom(), edit->cursorRect().height());  // no blank line below
+        w.page.close(dlg);
+    }
+}

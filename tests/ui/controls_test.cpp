@@ -6,7 +6,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QTextBlock>
+#include <QtMath>
+#include <QListView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -20,6 +24,7 @@
 #include <functional>
 
 #include "controls.h"
+#include "page.h"
 #include "style.h"
 
 namespace {
@@ -68,6 +73,19 @@ int pixels_like(const QImage& image, const QColor& c, const QRect& area) {
 }
 
 QImage picture(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Types a text key by key; characters outside ASCII come as key events that
+// carry only their text, as an input method sends them.
+void ui_type(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
 
 }  // namespace
 
@@ -348,4 +366,120 @@ TEST(WrapLabelText, LongWordsWrapWithinTheWidthAndStaySelectable) {
     label->repaint();
     EXPECT_EQ(view->toPlainText(), "short");
     EXPECT_EQ(label->line_count(), 1);
+}
+
+// The open list is a Material menu: rows a finger or a mouse can hit (40 px
+// on the desktop, 48 on a phone), rounded corners, a shadow beneath it, the
+// chosen row tinted; a list of hundreds of zones opens and reaches its end.
+TEST(DropdownMenu, RowsCornersShadowAndTheChosenRow) {
+    QStringList zones;
+    for (int i = 0; i < 518; ++i) zones << QString("Zone/Number_%1").arg(i, 3, 10, QChar('0'));
+    for (const char* platform : {"windows", "android"}) {
+        SCOPED_TRACE(platform);
+        Page page(platform);
+        page.resize(platform == std::string("android") ? 400 : 800, 600);
+        auto* lang = new Dropdown("Language");
+        lang->set_options({{"en", "English"}, {"zh", "中文"}, {"fr", "Français"}});
+        lang->set_value("zh");
+        auto* tz = new Dropdown("Time zone");
+        tz->set_options(zones);
+        tz->set_value("Zone/Number_300");
+        page.add(lang);
+        page.add(tz);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        const int row = platform == std::string("android") ? 48 : 40;
+
+        lang->showPopup();
+        QAbstractItemView* view = lang->view();
+        QWidget* menu = view->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        for (int i = 0; i < 3; ++i) EXPECT_GE(view->visualRect(view->model()->index(i, 0)).height(), row);
+        // Rounded corners: the menu's corner pixels are cut away, its edges kept.
+        const QRegion shape = menu->mask();
+        EXPECT_FALSE(shape.isEmpty());
+        EXPECT_FALSE(shape.contains(QPoint(0, 0)));
+        EXPECT_FALSE(shape.contains(QPoint(menu->width() - 1, menu->height() - 1)));
+        EXPECT_TRUE(shape.contains(QPoint(menu->width() / 2, 0)));
+        EXPECT_TRUE(shape.contains(QPoint(0, menu->height() / 2)));
+        // The shadow: a window under the menu, wider than it and reaching lower.
+        auto* shadow = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "dropdown_shadow" && w->isVisible()) return w;
+            return static_cast<QWidget*>(nullptr);
+        }();
+        ASSERT_NE(shadow, nullptr);
+        const QRect menu_rect(menu->mapToGlobal(QPoint()), menu->size());
+        EXPECT_TRUE(shadow->geometry().contains(menu_rect));
+        EXPECT_GT(shadow->geometry().bottom(), menu_rect.bottom());
+        EXPECT_GT(menu_rect.left(), shadow->geometry().left());
+        // The chosen row is tinted in the primary colour, the others are not.
+        const QImage rows = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        auto tinted = [&](int i) {
+            const QRect r = view->visualRect(view->model()->index(i, 0));
+            return rows.pixelColor(r.left() + 4, r.center().y()).blue() > rows.pixelColor(r.left() + 4, r.center().y()).red() + 12;
+        };
+        EXPECT_TRUE(tinted(1));
+        EXPECT_FALSE(tinted(0));
+        EXPECT_FALSE(tinted(2));
+        lang->hidePopup();
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_FALSE(shadow->isVisible());
+
+        // The long list opens at the chosen zone and scrolls to its end.
+        tz->showPopup();
+        QAbstractItemView* zone_view = tz->view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return zone_view->parentWidget()->isVisible(); }));
+        EXPECT_TRUE(static_cast<QListView*>(zone_view)->uniformItemSizes());
+        EXPECT_TRUE(zone_view->viewport()->rect().intersects(zone_view->visualRect(zone_view->model()->index(300, 0))));
+        zone_view->scrollToBottom();
+        EXPECT_TRUE(zone_view->viewport()->rect().contains(
+            zone_view->visualRect(zone_view->model()->index(517, 0)).bottomLeft()));
+        EXPECT_GE(zone_view->visualRect(zone_view->model()->index(517, 0)).height(), row);
+        tz->hidePopup();
+    }
+}
+
+// A multi-line field shows whole lines: as it grows line by line none scrolls
+// away above its first and no blank line waits below its last, also with lines
+// taller than the font's spacing (an emoji, Chinese); once it stops growing,
+// it shows whole lines and the caret's line stays in view.
+TEST(TextFieldInput, MultiLineFieldShowsWholeLinesAndKeepsTheCaretsLine) {
+    for (int max_lines : {0, 6}) {
+        SCOPED_TRACE(max_lines);
+        Host host;
+        host.window.resize(360, 600);
+        auto* field = host.add(new TextField("Comment"));
+        field->set_width(300);
+        field->set_multiline(true, 5, max_lines);
+        field->set_text_size(14);
+        host.show();
+        QPlainTextEdit* edit = field->text_edit();
+        edit->setFocus();
+        ui_type(edit, "Play 🎮 every day");
+        const QFontMetrics fm(edit->font());
+        for (int i = 1; i <= 9; ++i) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            ui_type(edit, i % 3 ? QString("line %1").arg(i) : QString("第 %1 行").arg(i));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            SCOPED_TRACE(i);
+            const QRect view = edit->viewport()->rect();
+            const QRect caret = edit->cursorRect();
+            EXPECT_TRUE(view.contains(caret)) << caret.top() << " " << caret.bottom() << " in " << view.height();
+            // The lines as laid out.
+            int text_h = 0;
+            for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+                text_h += qCeil(edit->document()->documentLayout()->blockBoundingRect(b).height());
+            if (max_lines == 0 || text_h <= max_lines * fm.lineSpacing()) {
+                EXPECT_EQ(edit->verticalScrollBar()->value(), 0);  // the first line stays
+                EXPECT_GE(view.height(), text_h);                   // the last is whole
+                if (i >= 5) EXPECT_LT(view.height() - text_h, fm.lineSpacing());  // no blank line below
+            } else {
+                // Capped: the top line is whole and the field shows the caret's line.
+                EXPECT_GE(view.height(), max_lines * fm.lineSpacing());
+                EXPECT_LT(view.height() - caret.bottom(), caret.height());  // no blank line below the caret
+            }
+        }
+    }
 }

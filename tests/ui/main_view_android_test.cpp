@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFrame>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,3 +315,31 @@ TEST(PhoneLayoutStore, EmptyStoreShowsOnlyTheHeadingAndEmptyDetails) {
 }
 
 }  // namespace
+
+// A message stands above the bottom bar, as Material places a snack bar over a
+// bottom app bar: the bar stays whole and a tap on the menu button opens the menu.
+TEST_F(PhoneLayoutTest, SnackBarStandsAboveTheBottomBarAndLeavesItsTaps) {
+    Phone w;
+    MainView& view = w.open(db());
+    auto* bottom_bar = w.find<QFrame>("bottom_bar");
+    ASSERT_NE(bottom_bar, nullptr);
+    for (const QString& text : {QString("Saved"), QString(300, 'x')}) {  // one line, several lines
+        SCOPED_TRACE(text.size());
+        view._show_msg(text.toStdString());
+        QCoreApplication::processEvents();
+        auto* bar = w.find<QFrame>("snack_bar");
+        ASSERT_TRUE(bar && bar->isVisible());
+        const QRect bar_rect = on_page(w, bar), bottom = on_page(w, bottom_bar);
+        EXPECT_LE(bar_rect.bottom(), bottom.top() - 1);
+        EXPECT_GE(bar_rect.top(), 0);
+        const QRect menu_rect = on_page(w, menu_button(w));
+        EXPECT_EQ(w.page.childAt(menu_rect.center()), menu_button(w));
+        QMenu* menu = open_menu(w);
+        ASSERT_NE(menu, nullptr);
+        menu->close();
+    }
+    // The window grows: the message follows the bar.
+    w.page.resize(400, 700);
+    QCoreApplication::processEvents();
+    EXPECT_LE(on_page(w, w.find<QFrame>("snack_bar")).bottom(), on_page(w, bottom_bar).top() - 1);
+}

@@ -4,6 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTemporaryDir>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <stdexcept>
 
 #include "env_guard.h"
@@ -379,4 +385,75 @@ TEST(Style, IconNameDrawsOneEmbeddedGlyph) {
             if (qAlpha(img.pixel(x, y)) > 128) ++inked;
     EXPECT_GT(inked, img.width() * img.height() / 10);
     EXPECT_EQ(QColor(img.pixel(img.width() / 2, img.height() * 3 / 4)).rgb() & 0xFFFFFF, 0x1E88E5u);
+}
+
+// A chooser that really opens: in the folder of the path it is given (the
+// nearest folder that exists), wide enough for its column titles, and in the
+// program's language once Qt's own texts for it are loaded.
+TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub/inner"));
+    const QString inner = QDir(dir.path()).filePath("sub/inner");
+    Page page("windows");
+    page.resize(800, 600);
+    page.show();
+    auto* picker = new FilePicker;
+    page.overlay().append(picker);
+    int answers = 0;
+    picker->on_result = [&](const FilePickerResultEvent& e) {
+        ++answers;
+        EXPECT_FALSE(e.path);
+        EXPECT_FALSE(e.files);
+    };
+    auto chooser = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+        return static_cast<QFileDialog*>(nullptr);
+    };
+    const struct {
+        std::function<void()> open;
+        QString folder;
+    } cases[] = {
+        {[&] { picker->get_directory_path("Folder", inner + "/Lockfolio.db"); }, inner},
+        {[&] { picker->save_file("Export", "Lockfolio.csv", inner + "/old.csv"); }, inner},
+        {[&] { picker->pick_files("Import", {"csv"}, QDir(dir.path()).filePath("sub/gone/in.csv")); },
+         QDir(dir.path()).filePath("sub")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        c.open();
+        QFileDialog* d = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (d = chooser()) != nullptr; }));
+        EXPECT_EQ(QFileInfo(d->directory().absolutePath()).canonicalFilePath(), QFileInfo(c.folder).canonicalFilePath());
+        if (auto* header = d->findChild<QHeaderView*>()) {
+            d->setViewMode(QFileDialog::Detail);
+            QCoreApplication::processEvents();
+            const QAbstractItemModel* model = header->model();
+            for (int i = 0; i < model->columnCount(); ++i) {
+                if (header->isSectionHidden(i)) continue;
+                const QString title = model->headerData(i, Qt::Horizontal).toString();
+                SCOPED_TRACE(title.toStdString());
+                EXPECT_GE(header->sectionSize(i), header->fontMetrics().horizontalAdvance(title) + 8);
+                EXPECT_LE(header->sectionViewportPosition(i) + header->sectionSize(i), header->viewport()->width());
+            }
+        }
+        d->reject();
+        ++n;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answers == n; }));
+    }
+
+    // In French its own texts are French.
+    load_qt_translations("fr");
+    picker->get_directory_path("Dossier", inner);
+    QFileDialog* d = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (d = chooser()) != nullptr; }));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
+    auto* look_in = d->findChild<QLabel*>("lookInLabel");
+    if (look_in) EXPECT_NE(look_in->text(), "Look in:");
+    d->reject();
+    ++n;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answers == n; }));
+    load_qt_translations("en");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -592,3 +593,33 @@ TEST_F(SettingsDialogTest, DesktopAndPhoneForms) {
 }
 
 }  // namespace
+
+// Each picker opens in the folder of the path its field shows at the click,
+// also a path typed there and not stored; a folder that does not exist gives
+// way to its nearest parent that does.
+TEST_F(SettingsDialogTest, PickersOpenInTheFolderOfTheirFieldsPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("backups"));
+    const QString backups = QDir(dir.path()).filePath("backups");
+    Window w("windows");
+    MainView& view = w.open(db());
+    Settings s(w, view);
+    const QString db_folder = QFileInfo(QString::fromStdString(db().get_db_file())).absolutePath();
+    const struct {
+        const char* button;
+        const char* field;
+        QString typed;
+        QString folder;
+    } cases[] = {
+        {"db_picker_click", "db_box", {}, db_folder},
+        {"export_picker_click", "export_box", backups + "/out.csv", backups},
+        {"import_picker_click", "import_box", backups + "/gone/in.csv", backups},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        s.pick(c.button, std::nullopt, c.field, c.typed);
+        const auto request = FilePicker::last_request();
+        ASSERT_TRUE(request);
+        EXPECT_EQ(QFileInfo(request->initial_directory).canonicalFilePath(), QFileInfo(c.folder).canonicalFilePath());
+    }
+}
