@@ -11,7 +11,9 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionButton>
@@ -452,8 +454,9 @@ void Dropdown::paintEvent(QPaintEvent*) {
     const int top = label_room();
     opt.rect.adjust(0, top, 0, 0);  // the outline starts below the floating label's middle
 
+    // The floating label at three quarters of the label's size, as a text field's.
     QFont small = font();
-    small.setPixelSize(label_size_);
+    small.setPixelSize(std::max(9, label_size_ * 3 / 4));
     const QFontMetrics sfm(small);
     const bool floating = !label_.isEmpty() && (currentIndex() >= 0 || hasFocus());
     constexpr int kPad = 12;
@@ -603,4 +606,87 @@ void WrapLabel::paintEvent(QPaintEvent*) { sync(); }  // the view draws the text
 void WrapLabel::resizeEvent(QResizeEvent* event) {
     view_->setGeometry(rect());
     QLabel::resizeEvent(event);
+}
+
+// ---------------------------------------------------------------- ScrollColumn
+
+namespace {
+// The column inside the scroll area: as high as its controls at the width it
+// is given, never higher because a control could be squeezed narrower.
+class ColumnBody : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+constexpr int kScrollBarGap = 8;
+class GapScrollArea : public QScrollArea {
+public:
+    using QScrollArea::setViewportMargins;
+    using QScrollArea::viewportMargins;
+};
+}  // namespace
+
+ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_(width) {
+    // No layout of its own: a layout would answer for its height instead of heightForWidth().
+    auto* area = new GapScrollArea;
+    area->setParent(this);
+    scroll_ = area;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the keys go to the controls
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    body_ = new ColumnBody;
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(10);
+    scroll_->setWidget(body_);
+    // A column that grows or shrinks asks the dialog for its new height.
+    body_->installEventFilter(this);
+    // Set once the column's layout has finished: narrowing the viewport from
+    // inside it would leave the controls at the width they had before.
+    connect(
+        scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [area](int, int max) {
+            const int gap = max > 0 ? kScrollBarGap : 0;
+            QMargins m = area->viewportMargins();
+            if (m.right() != gap) {
+                m.setRight(gap);
+                area->setViewportMargins(m);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ScrollColumn::set_padding(const QMargins& padding) {
+    if (padding == padding_) return;
+    padding_ = padding;
+    scroll_->setGeometry(rect().marginsRemoved(padding_));
+    updateGeometry();
+}
+
+void ScrollColumn::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    scroll_->setGeometry(rect().marginsRemoved(padding_));
+}
+
+int ScrollColumn::body_height(int width) const {
+    QLayout* l = body_->layout();
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(std::max(0, width)) : l->totalSizeHint().height();
+}
+
+int ScrollColumn::heightForWidth(int width) const {
+    const QMargins m = padding_;
+    return body_height(width - m.left() - m.right()) + m.top() + m.bottom();
+}
+
+QSize ScrollColumn::sizeHint() const { return {width_, heightForWidth(width_)}; }
+
+QSize ScrollColumn::minimumSizeHint() const {
+    const QMargins m = padding_;
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+bool ScrollColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }

@@ -159,3 +159,42 @@ private:
 
     QTextEdit* view_;
 };
+
+class QScrollArea;
+class QVBoxLayout;
+
+// A dialog's content that asks for `width` and the height of its column at
+// that width, and scrolls the column vertically where the dialog is given
+// less. Where a window is narrower, it takes the width it is given and its
+// controls follow that width. A visible scroll bar keeps a gap to the
+// controls beside it. Controls go into column(), with body() as their parent.
+class ScrollColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit ScrollColumn(int width, QWidget* parent = nullptr);
+
+    QVBoxLayout* column() const { return column_; }
+    QWidget* body() const { return body_; }
+    QScrollArea* scroll_area() const { return scroll_; }
+    // Room around the scrolling column (default none).
+    void set_padding(const QMargins& padding);
+    QMargins padding() const { return padding_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int body_height(int width) const;
+
+    QMargins padding_;
+    int width_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* body_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+};
