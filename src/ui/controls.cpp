@@ -658,15 +658,30 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
 }
 
 void ScrollColumn::set_padding(const QMargins& padding) {
-    if (padding == padding_) return;
     padding_ = padding;
-    scroll_->setGeometry(rect().marginsRemoved(padding_));
+    resizeEvent(nullptr);
     updateGeometry();
 }
 
+void ScrollColumn::set_narrow_padding(const QMargins& narrow) {
+    narrow_padding_ = narrow;
+    resizeEvent(nullptr);
+    updateGeometry();
+}
+
+QMargins ScrollColumn::padding_for(int width) const {
+    return width < width_ && narrow_padding_ ? *narrow_padding_ : padding_;
+}
+
 void ScrollColumn::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    scroll_->setGeometry(rect().marginsRemoved(padding_));
+    if (event) QWidget::resizeEvent(event);
+    QMargins m = padding_for(width());
+    // Lower than its column: the padding above and below goes to the column.
+    if (height() < heightForWidth(width())) {
+        m.setTop(0);
+        m.setBottom(0);
+    }
+    scroll_->setGeometry(rect().marginsRemoved(m));
 }
 
 int ScrollColumn::body_height(int width) const {
@@ -675,14 +690,14 @@ int ScrollColumn::body_height(int width) const {
 }
 
 int ScrollColumn::heightForWidth(int width) const {
-    const QMargins m = padding_;
+    const QMargins m = padding_for(width);
     return body_height(width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
 QSize ScrollColumn::sizeHint() const { return {width_, heightForWidth(width_)}; }
 
 QSize ScrollColumn::minimumSizeHint() const {
-    const QMargins m = padding_;
+    const QMargins m = padding_for(0);
     return {m.left() + m.right(), m.top() + m.bottom()};
 }
 

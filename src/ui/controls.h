@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -176,9 +177,12 @@ public:
     QVBoxLayout* column() const { return column_; }
     QWidget* body() const { return body_; }
     QScrollArea* scroll_area() const { return scroll_; }
-    // Room around the scrolling column (default none).
+    // Room around the scrolling column (default none); `narrow` replaces it
+    // where the content is given less than its width. Where it is given less
+    // height than it asks for, the room above and below goes to the column.
     void set_padding(const QMargins& padding);
-    QMargins padding() const { return padding_; }
+    void set_narrow_padding(const QMargins& narrow);
+    QMargins padding() const { return padding_for(width()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -191,8 +195,10 @@ protected:
 
 private:
     int body_height(int width) const;
+    QMargins padding_for(int width) const;
 
     QMargins padding_;
+    std::optional<QMargins> narrow_padding_;
     int width_;
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;

@@ -113,7 +113,7 @@ public:
         return {w, heightForWidth(w)};
     }
     QSize minimumSizeHint() const override {
-        return {lead() + std::max(std::min(control_width_, kNarrowest), button_ ? button_->sizeHint().width() : 0),
+        return {lead() + std::max(std::min(control_width_, kNarrowest), button_ ? natural(button_).width() : 0),
                 heightForWidth(lead() + kNarrowest)};
     }
     bool hasHeightForWidth() const override { return true; }
@@ -136,16 +136,17 @@ private:
         int height = 0;
     };
     int lead() const { return label_ ? kLabelWidth + kSpacing : 0; }
+    static QSize natural(const QWidget* w) { return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()); }
     int button_room() const {
         const QWidget* b = button_ ? button_ : align_with_;
-        return b ? kSpacing + b->sizeHint().width() : 0;
+        return b ? kSpacing + natural(b).width() : 0;
     }
 
     Placing place(int width) const {
         Placing p;
         const int control_h = control_->height() > 0 ? control_->sizeHint().height() : 40;
         const int ch = control_->minimumHeight() == control_->maximumHeight() ? control_->minimumHeight() : control_h;
-        const QSize bs = button_ ? button_->sizeHint() : QSize();
+        const QSize bs = button_ ? natural(button_) : QSize();
         const int label_h = label_ ? label_->heightForWidth(kLabelWidth) : 0;
         const int room = std::max(0, width - lead());
         const int inline_w = std::min(control_width_, room - button_room());

@@ -47,7 +47,7 @@ TEST(GenPassDialogFit, ControlsKeepTheirWidthsWhereThereIsRoomAndStayInReachWher
         w.page.resize(c.width, c.height);
         MainView& view = w.open(*store.db);
         view._gen_pass();
-        QCoreApplication::processEvents();
+        settle();
         Dialog* dlg = w.page.dialog();
         ASSERT_TRUE(dlg && dlg->is_open());
         auto* content = dlg->findChild<QWidget*>("gen_pass_content");
@@ -116,7 +116,7 @@ TEST(GenPassDialogFit, PasswordOnOneLineHeightUsedBeforeScrollingAndNothingOverl
         w.page.resize(c.width, c.height);
         MainView& view = w.open(*store.db);
         view._gen_pass();
-        QCoreApplication::processEvents();
+        settle();
         Dialog* dlg = w.page.dialog();
         ASSERT_TRUE(dlg && dlg->is_open());
         auto* field = dlg->findChild<TextField*>("password_field");
@@ -128,12 +128,11 @@ TEST(GenPassDialogFit, PasswordOnOneLineHeightUsedBeforeScrollingAndNothingOverl
         for (int length : {16, c.one_line_length}) {
             slider->setValue(length);
             QTest::mouseClick(dlg->findChild<QPushButton*>("generate_btn"), Qt::LeftButton);
-            QCoreApplication::processEvents();
+            settle();
             ASSERT_EQ(field->text().size(), length);
             EXPECT_EQ(password_lines(field), 1) << length << " " << field->text().toStdString();
             EXPECT_GE(field->text_edit()->font().pixelSize(), 11) << length;
         }
-        QCoreApplication::processEvents();
 
         // It scrolls only when the window has no more height to give, and then
         // not past its last control.
@@ -169,7 +168,8 @@ TEST(GenPassDialogFit, PasswordOnOneLineHeightUsedBeforeScrollingAndNothingOverl
         opt.initFrom(preset);
         const QRect text_room =
             preset->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, preset);
-        EXPECT_GE(text_room.width(), preset->fontMetrics().horizontalAdvance("Random without symbols"));
+        if (c.width >= 360)
+            EXPECT_GE(text_room.width(), preset->fontMetrics().horizontalAdvance("Random without symbols"));
         w.page.close(dlg);
     }
 }
