@@ -670,7 +670,7 @@ void ScrollColumn::set_narrow_padding(const QMargins& narrow) {
 }
 
 QMargins ScrollColumn::padding_for(int width) const {
-    return width < width_ && narrow_padding_ ? *narrow_padding_ : padding_;
+    return narrow_padding_ && width < wanted_width() ? *narrow_padding_ : padding_;
 }
 
 void ScrollColumn::resizeEvent(QResizeEvent* event) {
@@ -694,7 +694,16 @@ int ScrollColumn::heightForWidth(int width) const {
     return body_height(width - m.left() - m.right()) + m.top() + m.bottom();
 }
 
-QSize ScrollColumn::sizeHint() const { return {width_, heightForWidth(width_)}; }
+int ScrollColumn::wanted_width() const {
+    if (width_ > 0) return width_;
+    const QMargins m = padding_;
+    return body_->layout()->totalSizeHint().width() + m.left() + m.right();
+}
+
+QSize ScrollColumn::sizeHint() const {
+    const int w = wanted_width();
+    return {w, heightForWidth(w)};
+}
 
 QSize ScrollColumn::minimumSizeHint() const {
     const QMargins m = padding_for(0);

@@ -164,8 +164,8 @@ private:
 class QScrollArea;
 class QVBoxLayout;
 
-// A dialog's content that asks for `width` and the height of its column at
-// that width, and scrolls the column vertically where the dialog is given
+// A dialog's content that asks for `width` (0: the width that its column
+// asks for) and the height of its column at that width, and scrolls the column vertically where the dialog is given
 // less. Where a window is narrower, it takes the width it is given and its
 // controls follow that width. A visible scroll bar keeps a gap to the
 // controls beside it. Controls go into column(), with body() as their parent.
@@ -196,6 +196,7 @@ protected:
 private:
     int body_height(int width) const;
     QMargins padding_for(int width) const;
+    int wanted_width() const;
 
     QMargins padding_;
     std::optional<QMargins> narrow_padding_;

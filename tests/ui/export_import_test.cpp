@@ -388,4 +388,34 @@ TEST_F(ExportImportTest, LongPathsWithoutBlanksShowWholeBreakingInsideNames) {
     }
 }
 
+TEST_F(ExportImportTest, ImportDialogGapsAreEvenInEveryLanguage) {
+    open_view();
+    for (const char* shown : {"en", "zh", "fr"}) {
+        for (const auto& [width, height] : {std::pair{1000, 700}, {800, 600}}) {
+            SCOPED_TRACE(std::string(shown) + " " + std::to_string(width));
+            Language lang(shown);
+            w.page.resize(width, height);
+            Dialog* dlg = open_dialog("_import_data");
+            settle();
+            auto rect_of = [dlg](const char* name) {
+                QWidget* c = dlg->findChild<QWidget*>(name);
+                return QRect(c->mapTo(dlg, QPoint()), c->size());
+            };
+            const QRect box = rect_of("encrypt_checkbox"), warning = rect_of("import_warning"),
+                        location = rect_of("import_location"), cancel = rect_of("cancel_btn");
+            ASSERT_TRUE(box.isValid() && warning.isValid() && location.isValid());
+            // Each control as high as its text; 10 between them, and the
+            // dialog's own padding between the last one and the buttons.
+            for (const char* name : {"encrypt_checkbox", "import_warning", "import_location"}) {
+                QWidget* c = dlg->findChild<QWidget*>(name);
+                EXPECT_LE(c->height(), c->heightForWidth(c->width()) + 2) << name;
+            }
+            EXPECT_NEAR(warning.top() - box.bottom() - 1, 10, 1);
+            EXPECT_NEAR(location.top() - warning.bottom() - 1, 10, 1);
+            EXPECT_LE(cancel.top() - location.bottom() - 1, 24 + 8) << "room above the buttons";
+            press(dlg, "cancel_btn");
+        }
+    }
+}
+
 }  // namespace
