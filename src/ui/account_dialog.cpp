@@ -276,7 +276,7 @@ void MainView::edit_account() {
 
     const AccountDialog d = build_dialog(page, EDIT_KEYS);
     d.acc_name_field->set_text(QString::fromStdString(row.acc_name));
-    d.acc_name_field->set_read_only(true);
+    d.acc_name_field->set_locked(true);  // read-only, and shown so
     d.login_name_field->set_text(QString::fromStdString(row.login_name));
     d.password_field->set_text(QString::fromStdString(row.password));
     d.comment_field->set_text(QString::fromStdString(row.comment));

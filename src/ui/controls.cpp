@@ -39,6 +39,7 @@ struct TextField::Impl {
     QAction* reveal = nullptr;
     bool password = false;
     bool read_only = false;
+    bool locked = false;
     int min_lines = 1;
     int max_lines = 0;
     int text_size = 16;
@@ -163,12 +164,12 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         editor = d->line;
         set_password(d->password, false);
     }
-    editor->setStyleSheet(QString::fromLatin1(kEditorSheet).arg(style::css(style::color("ON_SURFACE"))));
     editor->installEventFilter(this);
     setFocusProxy(editor);
     d->layout->addWidget(editor);
     if (!objectName().isEmpty()) editor->setObjectName(objectName() + "_edit");
     set_read_only(d->read_only);
+    set_locked(d->locked);
     set_text_size(d->text_size);
     set_alignment(d->alignment);
 }
@@ -181,6 +182,18 @@ void TextField::set_read_only(bool read_only) {
     if (d->multi) d->multi->setReadOnly(read_only);
 }
 bool TextField::read_only() const { return d->read_only; }
+
+void TextField::set_locked(bool locked) {
+    d->locked = locked;
+    if (locked) set_read_only(true);
+    const Qt::FocusPolicy policy = locked ? Qt::NoFocus : Qt::StrongFocus;
+    setFocusPolicy(policy);
+    editor()->setFocusPolicy(policy);
+    editor()->setStyleSheet(
+        QString::fromLatin1(kEditorSheet).arg(style::css(style::color(locked ? "ON_SURFACE_VARIANT" : "ON_SURFACE"))));
+    update();
+}
+bool TextField::locked() const { return d->locked; }
 
 void TextField::set_text_size(int pixel_size) {
     d->text_size = pixel_size;
@@ -271,6 +284,13 @@ void TextField::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(box, d->radius, d->radius);
     if (d->bg.alpha() > 0) p.fillPath(outline, d->bg);
+    QColor border = d->border;
+    if (d->locked) {  // Material's look of a field that takes no input
+        QColor fill = style::color("ON_SURFACE");
+        fill.setAlpha(14);
+        p.fillPath(outline, fill);
+        border = style::color("OUTLINE_VARIANT");
+    }
     p.save();
     if (floating) {  // the border opens where the label sits
         const QRectF gap(pad_h - 4, 0, sfm.horizontalAdvance(d->label) + 8, top + 3);
@@ -281,7 +301,7 @@ void TextField::paintEvent(QPaintEvent*) {
         p.setClipPath(clip.subtracted(hole));
     }
     // A read-only field that has the keyboard shows it too (its text can be selected and copied).
-    p.setPen(QPen(focused ? d->focus : d->border, focused ? 2 : 1));
+    p.setPen(QPen(focused ? d->focus : border, focused ? 2 : 1));
     p.drawPath(outline);
     p.restore();
 

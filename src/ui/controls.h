@@ -45,6 +45,11 @@ public:
     bool multiline() const;
     void set_read_only(bool read_only);
     bool read_only() const;
+    // A value shown for reference that cannot be changed here: read-only,
+    // filled and with quieter text and border, and left out of the focus
+    // (neither Tab nor a click takes the keys into it).
+    void set_locked(bool locked);
+    bool locked() const;
 
     void set_text_size(int pixel_size);   // default 16
     void set_label_size(int pixel_size);  // default: the text size

@@ -747,10 +747,11 @@ TEST_F(AccountDialogTest, EditDialogsFixedNameLooksReadOnlyAndTakesNoFocus) {
     TextField* login = field(dlg, "login_name_field");
     ASSERT_TRUE(name && login);
     EXPECT_EQ(QApplication::focusWidget(), login->editor());
-    // Neither a click nor Shift+Tab from the login name puts the keys into the name.
-    QTest::mouseClick(name->editor(), Qt::LeftButton, {}, name->editor()->rect().center());
-    EXPECT_EQ(QApplication::focusWidget(), login->editor());
+    // Neither Shift+Tab from the login name nor a click puts the keys into the name.
     QTest::keyClick(login->editor(), Qt::Key_Backtab);
+    EXPECT_NE(QApplication::focusWidget(), name->editor());
+    EXPECT_FALSE(name->isAncestorOf(QApplication::focusWidget()));
+    QTest::mouseClick(name->editor(), Qt::LeftButton, {}, name->editor()->rect().center());
     EXPECT_NE(QApplication::focusWidget(), name->editor());
     EXPECT_FALSE(name->isAncestorOf(QApplication::focusWidget()));
     // It looks unlike the fields that take text: its inside is filled and its
