@@ -144,10 +144,9 @@ private:
 
     Placing place(int width) const {
         Placing p;
-        const int control_h = control_->height() > 0 ? control_->sizeHint().height() : 40;
-        const int ch = control_->minimumHeight() == control_->maximumHeight() ? control_->minimumHeight() : control_h;
+        const int ch = natural(control_).height();
         const QSize bs = button_ ? natural(button_) : QSize();
-        const int label_h = label_ ? label_->heightForWidth(kLabelWidth) : 0;
+        const int label_h = label_ ? std::max(0, label_->heightForWidth(kLabelWidth)) : 0;
         const int room = std::max(0, width - lead());
         const int inline_w = std::min(control_width_, room - button_room());
         const bool stacked = (button_ || align_with_) && inline_w < std::min(control_width_, kNarrowest);
