@@ -341,7 +341,7 @@ void MainView::edit_account() {
 
     const AccountDialog d = build_dialog(page, EDIT_KEYS);
     d.acc_name_field->set_text(QString::fromStdString(row.acc_name));
-    d.acc_name_field->set_read_only(true);
+    d.acc_name_field->set_locked(true);  // read-only, and shown so
     // A value that the user leaves alone goes back exactly as stored, as the
     // name does: trimming it, or the editor's own line ends, would change a
     // password or a comment that nobody touched.

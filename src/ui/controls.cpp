@@ -16,7 +16,9 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionButton>
@@ -48,6 +50,7 @@ struct TextField::Impl {
     QString accessible_name;  // given by the caller; empty: the label
     bool password = false;
     bool read_only = false;
+    bool locked = false;
     int min_lines = 1;
     int max_lines = 0;
     int text_size = 16;
@@ -199,13 +202,13 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         editor = d->line;
         set_password(d->password, false);
     }
-    editor->setStyleSheet(QString::fromLatin1(kEditorSheet).arg(style::css(style::color("ON_SURFACE"))));
     editor->installEventFilter(this);
     setFocusProxy(editor);
     d->layout->addWidget(editor);
     if (!objectName().isEmpty()) editor->setObjectName(objectName() + "_edit");
     editor->setAccessibleName(d->accessible_name.isEmpty() ? d->label : d->accessible_name);
     set_read_only(d->read_only);
+    set_locked(d->locked);
     set_text_size(d->text_size);
     set_alignment(d->alignment);
 }
@@ -231,6 +234,18 @@ void TextField::set_read_only(bool read_only) {
     if (d->multi) d->multi->setReadOnly(read_only);
 }
 bool TextField::read_only() const { return d->read_only; }
+
+void TextField::set_locked(bool locked) {
+    d->locked = locked;
+    if (locked) set_read_only(true);
+    const Qt::FocusPolicy policy = locked ? Qt::NoFocus : Qt::StrongFocus;
+    setFocusPolicy(policy);
+    editor()->setFocusPolicy(policy);
+    editor()->setStyleSheet(
+        QString::fromLatin1(kEditorSheet).arg(style::css(style::color(locked ? "ON_SURFACE_VARIANT" : "ON_SURFACE"))));
+    update();
+}
+bool TextField::locked() const { return d->locked; }
 
 void TextField::set_text_size(int pixel_size) {
     d->text_size = pixel_size;
@@ -350,6 +365,13 @@ void TextField::paintEvent(QPaintEvent*) {
     QPainterPath outline;
     outline.addRoundedRect(box, d->radius, d->radius);
     if (d->bg.alpha() > 0) p.fillPath(outline, d->bg);
+    QColor border = d->border;
+    if (d->locked) {  // Material's look of a field that takes no input
+        QColor fill = style::color("ON_SURFACE");
+        fill.setAlpha(14);
+        p.fillPath(outline, fill);
+        border = style::color("OUTLINE_VARIANT");
+    }
     p.save();
     if (floating) {  // the border opens where the label sits
         const QRectF gap(pad_h - 4, 0, sfm.horizontalAdvance(d->label) + 8, top + 3);
@@ -360,7 +382,7 @@ void TextField::paintEvent(QPaintEvent*) {
         p.setClipPath(clip.subtracted(hole));
     }
     // A read-only field that has the keyboard shows it too (its text can be selected and copied).
-    p.setPen(QPen(focused ? d->focus : d->border, focused ? 2 : 1));
+    p.setPen(QPen(focused ? d->focus : border, focused ? 2 : 1));
     p.drawPath(outline);
     p.restore();
 
@@ -722,8 +744,9 @@ void Dropdown::paintEvent(QPaintEvent*) {
     const int top = label_room();
     opt.rect.adjust(0, top, 0, 0);  // the outline starts below the floating label's middle
 
+    // The floating label at three quarters of the label's size, as a text field's.
     QFont small = font();
-    small.setPixelSize(label_size_);
+    small.setPixelSize(std::max(9, label_size_ * 3 / 4));
     const QFontMetrics sfm(small);
     const bool floating = !label_.isEmpty() && (currentIndex() >= 0 || hasFocus());
     constexpr int kPad = 12;
@@ -873,4 +896,111 @@ void WrapLabel::paintEvent(QPaintEvent*) { sync(); }  // the view draws the text
 void WrapLabel::resizeEvent(QResizeEvent* event) {
     view_->setGeometry(rect());
     QLabel::resizeEvent(event);
+}
+
+// ---------------------------------------------------------------- ScrollColumn
+
+namespace {
+// The column inside the scroll area: as high as its controls at the width it
+// is given, never higher because a control could be squeezed narrower.
+class ColumnBody : public QWidget {
+public:
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+constexpr int kScrollBarGap = 8;
+class GapScrollArea : public QScrollArea {
+public:
+    using QScrollArea::setViewportMargins;
+    using QScrollArea::viewportMargins;
+};
+}  // namespace
+
+ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_(width) {
+    // No layout of its own: a layout would answer for its height instead of heightForWidth().
+    auto* area = new GapScrollArea;
+    area->setParent(this);
+    scroll_ = area;
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);  // the keys go to the controls
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    body_ = new ColumnBody;
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(10);
+    scroll_->setWidget(body_);
+    // A column that grows or shrinks asks the dialog for its new height.
+    body_->installEventFilter(this);
+    // Set once the column's layout has finished: narrowing the viewport from
+    // inside it would leave the controls at the width they had before.
+    connect(
+        scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [area](int, int max) {
+            const int gap = max > 0 ? kScrollBarGap : 0;
+            QMargins m = area->viewportMargins();
+            if (m.right() != gap) {
+                m.setRight(gap);
+                area->setViewportMargins(m);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void ScrollColumn::set_padding(const QMargins& padding) {
+    padding_ = padding;
+    resizeEvent(nullptr);
+    updateGeometry();
+}
+
+void ScrollColumn::set_narrow_padding(const QMargins& narrow) {
+    narrow_padding_ = narrow;
+    resizeEvent(nullptr);
+    updateGeometry();
+}
+
+QMargins ScrollColumn::padding_for(int width) const {
+    return narrow_padding_ && width < wanted_width() ? *narrow_padding_ : padding_;
+}
+
+void ScrollColumn::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    QMargins m = padding_for(width());
+    // Lower than its column: the padding above and below goes to the column.
+    if (height() < heightForWidth(width())) {
+        m.setTop(0);
+        m.setBottom(0);
+    }
+    scroll_->setGeometry(rect().marginsRemoved(m));
+}
+
+int ScrollColumn::body_height(int width) const {
+    QLayout* l = body_->layout();
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(std::max(0, width)) : l->totalSizeHint().height();
+}
+
+int ScrollColumn::heightForWidth(int width) const {
+    const QMargins m = padding_for(width);
+    return body_height(width - m.left() - m.right()) + m.top() + m.bottom();
+}
+
+int ScrollColumn::wanted_width() const {
+    if (width_ > 0) return width_;
+    const QMargins m = padding_;
+    return body_->layout()->totalSizeHint().width() + m.left() + m.right();
+}
+
+QSize ScrollColumn::sizeHint() const {
+    const int w = wanted_width();
+    return {w, heightForWidth(w)};
+}
+
+QSize ScrollColumn::minimumSizeHint() const {
+    const QMargins m = padding_for(0);
+    return {m.left() + m.right(), m.top() + m.bottom()};
+}
+
+bool ScrollColumn::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == body_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }

@@ -52,15 +52,21 @@ public:
     }
 };
 
-QLabel* text_label(const QString& text, const char* name, int pixel_size = 0) {
+QLabel* text_label(const QString& text, const char* name) {
     auto* label = new WarningLabel(text);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    if (pixel_size > 0) {
-        QFont font = label->font();
-        font.setPixelSize(pixel_size);
-        label->setFont(font);
-    }
+    return label;
+}
+
+// The file's location: a path may hold no blank, so it breaks inside its
+// names where it is longer than the line, and is always shown whole.
+QLabel* location_label(const QString& text, const char* name) {
+    auto* label = new WrapLabel(text);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setPixelSize(10);
+    label->setFont(font);
     return label;
 }
 
@@ -120,11 +126,10 @@ void MainView::_export_data() {
     }
 
     // The mode: "Encrypt" (the start) or "No Encrypt", each with its warning.
-    auto* encrypt_radio = new QWidget();
+    // It scrolls in a window too low for it.
+    auto* encrypt_radio = new ScrollColumn(0);
     encrypt_radio->setObjectName("encrypt_radio");
-    auto* column = new QVBoxLayout(encrypt_radio);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    QVBoxLayout* column = encrypt_radio->column();
     auto* radio_yes = new QRadioButton(QStringLiteral("Encrypt"));
     radio_yes->setObjectName("radio_encrypt");
     radio_yes->setChecked(true);
@@ -142,9 +147,9 @@ void MainView::_export_data() {
     column->addWidget(indented(text_label(encrypted_spans, "encrypted_warning")));
     column->addWidget(radio_no);
     column->addWidget(indented(text_label(plain_spans, "plain_warning")));
-    column->addWidget(indented(text_label(
+    column->addWidget(indented(location_label(
         "(" + tr("MainView.export_data.location") + " " + QString::fromStdString(export_file) + ")",
-        "export_location", 10)));
+        "export_location")));
 
     Dialog* dlg = warning_dialog("export_dialog", "MainView.export_data.title");
     dlg->set_content(encrypt_radio);
@@ -186,10 +191,10 @@ void MainView::_import_data() {
         return;
     }
 
-    auto* content = new QWidget();
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    // It scrolls in a window too low for it.
+    auto* content = new ScrollColumn(0);
+    content->setObjectName("import_content");
+    QVBoxLayout* column = content->column();
     // Ticked: the file holds encrypted fields. The label stands on three lines.
     QCheckBox* encrypt_checkbox = check_box(tr("MainView.import_data.label"), true);
     encrypt_checkbox->setObjectName("encrypt_checkbox");
@@ -198,8 +203,8 @@ void MainView::_import_data() {
     warning->setObjectName("import_warning");
     warning->setTextFormat(Qt::MarkdownText);
     column->addWidget(warning);
-    column->addWidget(text_label(tr("MainView.import_data.location") + " " + QString::fromStdString(source_file),
-                                 "import_location", 10));
+    column->addWidget(location_label(tr("MainView.import_data.location") + " " + QString::fromStdString(source_file),
+                                     "import_location"));
 
     Dialog* dlg = warning_dialog("import_dialog", "MainView.import_data.title");
     dlg->set_content(content);

@@ -2,10 +2,13 @@
 // character classes and a chosen length, shown in clear text and copied to the
 // clipboard on request. Its labels are fixed English texts and its two
 // messages fixed Chinese texts, the same in every UI language.
+#include <QCoreApplication>
 #include <QFrame>
+#include <QStyleOptionComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,7 +19,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "controls.h"
@@ -65,27 +70,112 @@ protected:
     }
 };
 
-// The dialog's content: 600 wide and as tall as its column where the window
-// has room for it, smaller where it has not; the column then scrolls.
-class GenPassContent : public QFrame {
+// The password with Generate and Copy beside it, as the dialog has them where
+// it has room; where beside them the field would be too narrow for a
+// 16-character password, or for the password it shows at a readable size, the
+// two buttons go below the field, at its right end.
+class PasswordRow : public QWidget {
 public:
-    explicit GenPassContent(QWidget* column) : column_(column) {}
-    QSize sizeHint() const override {
-        const QMargins m = layout()->contentsMargins();
-        return {600, column_->sizeHint().height() + m.top() + m.bottom()};
+    static constexpr int kSpacing = 10;
+    static constexpr int kReadable = 12;     // the smallest text size that a password beside the buttons takes
+    static constexpr int kFieldChrome = 32;  // the field's padding and caret room around its text
+
+    PasswordRow(TextField* field, QWidget* generate, QWidget* copy, QWidget* parent)
+        : QWidget(parent), field_(field), generate_(generate), copy_(copy) {
+        for (QWidget* w : {static_cast<QWidget*>(field_), generate_, copy_}) w->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
     }
-    QSize minimumSizeHint() const override { return {0, 0}; }
+
+    QSize sizeHint() const override {
+        const int w = narrowest_field() + buttons_width() + kSpacing;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {buttons_width(), heightForWidth(buttons_width())}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width).height; }
+
+protected:
+    bool event(QEvent* event) override {
+        // The field grew or shrank (its lines follow its text and width): the
+        // row follows it and asks its column for the new height.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            resizeEvent(nullptr);
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        const Placing p = place(width());
+        field_->setGeometry(p.field);
+        generate_->setGeometry(p.generate);
+        copy_->setGeometry(p.copy);
+    }
 
 private:
-    QWidget* column_;
+    struct Placing {
+        QRect field, generate, copy;
+        int height = 0;
+    };
+    // Room for 16 characters at the field's own text size.
+    int narrowest_field() const {
+        QFont f = field_->font();
+        f.setPixelSize(16);
+        return 16 * QFontMetrics(f).averageCharWidth() + 2 * 12 + 8;
+    }
+    static QSize natural(const QWidget* w) { return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()); }
+    int buttons_width() const { return natural(generate_).width() + kSpacing + natural(copy_).width(); }
+
+    Placing place(int width) const {
+        Placing p;
+        const QSize g = natural(generate_), c = natural(copy_);
+        const int fh = field_->minimumHeight();
+        const int beside = width - kSpacing - buttons_width();
+        QFont readable = field_->font();
+        readable.setPixelSize(kReadable);
+        const int text = QFontMetrics(readable).horizontalAdvance(field_->text());
+        if (beside >= narrowest_field() && text <= beside - kFieldChrome) {
+            p.field = QRect(0, 0, beside, fh);
+            p.generate = QRect(beside + kSpacing, 0, g.width(), g.height());
+            p.copy = QRect(p.generate.right() + 1 + kSpacing, 0, c.width(), c.height());
+            p.height = std::max({fh, g.height(), c.height()});
+        } else {
+            p.field = QRect(0, 0, width, fh);
+            const int top = fh + kSpacing;
+            const int line = std::max(g.height(), c.height());
+            p.copy = QRect(width - c.width(), top + (line - c.height()) / 2, c.width(), c.height());
+            p.generate = QRect(p.copy.left() - kSpacing - g.width(), top + (line - g.height()) / 2, g.width(), g.height());
+            p.height = top + line;
+        }
+        return p;
+    }
+
+    TextField* field_;
+    QWidget* generate_;
+    QWidget* copy_;
 };
 
-// The scrolling column. Where the window is narrower than its controls, it
-// takes the width it is given and cuts what does not fit, so that no control
-// pushes the ones beside it (Generate, Copy) out of sight.
-class GenPassColumn : public QWidget {
+// Runs `on_change` when a widget's width changes.
+class WidthWatch : public QObject {
 public:
-    QSize minimumSizeHint() const override { return {0, QWidget::minimumSizeHint().height()}; }
+    WidthWatch(QWidget* watched, std::function<void()> on_change)
+        : QObject(watched), on_change_(std::move(on_change)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() != resize->oldSize().width()) on_change_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> on_change_;
 };
 
 // The controls that the dialog's handlers share, for one opening.
@@ -103,6 +193,22 @@ struct GenPass {
     // Whether the field holds a generated password, as opposed to the no-class
     // message or nothing: only a password is ever copied.
     bool has_password = false;
+    QWidget* password_row = nullptr;
+
+    // The password on one line where the field's width allows it: its text
+    // size steps down from 16 to 11 until the text fits; longer still, it wraps.
+    void fit_password() {
+        QPlainTextEdit* edit = password_field->text_edit();
+        const int room = edit->viewport()->width() - 4;
+        const QString text = password_field->text();
+        int size = 16;
+        for (; size > 11; --size) {
+            QFont f = edit->font();
+            f.setPixelSize(size);
+            if (QFontMetrics(f).horizontalAdvance(text) <= room) break;
+        }
+        if (edit->font().pixelSize() != size) password_field->set_text_size(size);
+    }
 
     void generate_password() {
         password_generator::PoolOptions options;
@@ -122,6 +228,12 @@ struct GenPass {
             } else {
                 password_field->set_text(NO_CLASS_MSG);
             }
+            // A longer or shorter password may move the buttons; the text size follows the width.
+            if (password_row) {
+                password_row->updateGeometry();
+                QCoreApplication::postEvent(password_row, new QEvent(QEvent::LayoutRequest));
+            }
+            fit_password();
         } catch (const std::exception& e) {
             // Nothing was drawn: the field shows no stale or partial password.
             password_field->set_text(QString());
@@ -168,43 +280,32 @@ void MainView::_gen_pass() {
         page.update();
     };
 
-    // The content: a 600 wide container with padding 20 around a scrolling column.
-    auto* column_box = new GenPassColumn;
-    auto* container = new GenPassContent(column_box);
+    // The content: 600 wide with padding 20 around a column that scrolls where
+    // the window is lower than the column; in a narrower window the sides give
+    // their padding to the controls.
+    auto* container = new ScrollColumn(600);
     container->setObjectName("gen_pass_content");
     container->setMaximumWidth(600);
-    auto* padding = new QVBoxLayout(container);
-    padding->setContentsMargins(20, 20, 20, 20);
-    auto* scroll = new QScrollArea(container);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
-    padding->addWidget(scroll);
-    auto* column = new QVBoxLayout(column_box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    scroll->setWidget(column_box);
+    container->set_padding(QMargins(20, 20, 20, 20));
+    container->set_narrow_padding(QMargins(0, 20, 0, 20));
+    QWidget* column_box = container->body();
+    QVBoxLayout* column = container->column();
 
     auto gen = std::make_shared<GenPass>(GenPass{*this});
 
     // The password, Generate and Copy.
-    auto* top_row = new QHBoxLayout;
-    top_row->setSpacing(10);
     gen->password_field = new TextField({}, column_box);
     gen->password_field->setObjectName("password_field");
     gen->password_field->set_read_only(true);
-    // A long password wraps, anywhere, so that it is always seen whole.
+    // A password too long for one line wraps, anywhere, so that it is always seen whole.
     gen->password_field->set_multiline(true, 1, 0);
     gen->password_field->text_edit()->setWordWrapMode(QTextOption::WrapAnywhere);
-    top_row->addWidget(gen->password_field, 1);
     auto* generate_btn = new style::ElevatedButton("Generate", QIcon(), {}, column_box);
     generate_btn->setObjectName("generate_btn");
-    top_row->addWidget(generate_btn, 0, Qt::AlignTop);
     QToolButton* copy_btn = style::icon_button("content_copy", {}, style::color("ON_SURFACE_VARIANT"), 24, column_box);
     copy_btn->setObjectName("copy_btn");
-    top_row->addWidget(copy_btn, 0, Qt::AlignTop);
-    column->addLayout(top_row);
+    gen->password_row = new PasswordRow(gen->password_field, generate_btn, copy_btn, column_box);
+    column->addWidget(gen->password_row);
 
     // "Length:" and the slider, 4 to 50 in whole steps, with its value beside it.
     auto* length_row = new QHBoxLayout;
@@ -251,6 +352,24 @@ void MainView::_gen_pass() {
     gen->preset_dropdown->set_options(preset_names);
     gen->preset_dropdown->set_value(preset_names.front());
     column->addWidget(gen->preset_dropdown);
+    // Narrowed in a narrow window, it keeps its longest name whole with a
+    // smaller text, down to 11.
+    new WidthWatch(gen->preset_dropdown, [box = gen->preset_dropdown, preset_names] {
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        const int room =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box).width() - 4;
+        int longest = 0;
+        int size = 16;
+        for (; size > 11; --size) {
+            QFont f = box->font();
+            f.setPixelSize(size);
+            longest = 0;
+            for (const QString& name : preset_names) longest = std::max(longest, QFontMetrics(f).horizontalAdvance(name));
+            if (longest <= room) break;
+        }
+        if (box->font().pixelSize() != size) box->set_text_size(size);
+    });
 
     gen->uppercase_cb = named_box("uppercase_cb", "Uppercase letters (A..Z)", true, column_box);
     gen->lowercase_cb = named_box("lowercase_cb", "Lowercase letters (a..z)", true, column_box);
@@ -287,6 +406,8 @@ void MainView::_gen_pass() {
     dlg->set_actions_alignment(Qt::AlignRight);
 
     gen->generate_password();
+    // The width follows the window: the text size follows the width.
+    new WidthWatch(gen->password_field->text_edit()->viewport(), [gen] { gen->fit_password(); });
 
     page.open(dlg);
     page.update();

@@ -334,7 +334,7 @@ void MainView::build_ui_win() {
     filter_label->setText(tr("MainView.build_ui_win.filter.label"));
     filter_label->setFont(pixel_font(filter_label->font(), 12));
     filter_label->setFixedHeight(24);
-    filter_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // a text in a taller box keeps to its top
+    filter_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // level with the text of its field
     filter_row->addWidget(filter_label);
 
     filter_row->addWidget(filter_text_field);

@@ -78,6 +78,101 @@ std::string db_file_in(const QString& folder) {
     return QString::fromStdU16String(joined.u16string()).toStdString();
 }
 
+// One setting's row: the desktop's label text, the control, and the picker
+// button of a path. The control keeps its own width where the row has room
+// for all three; in a narrower row it narrows, and where it would be too
+// narrow to show a path the button moves below it, at its right end. A row
+// without a button narrows as the rows with one do (`align_with`), so that
+// the controls keep one width.
+class SettingRow : public QWidget {
+public:
+    static constexpr int kSpacing = 10;
+    static constexpr int kLabelWidth = 120;
+    static constexpr int kNarrowest = 160;  // a narrower path field shows too little of its path
+
+    SettingRow(QWidget* parent, QLabel* label, QWidget* control, int control_width, QWidget* button,
+               QWidget* align_with = nullptr)
+        : QWidget(parent),
+          label_(label),
+          control_(control),
+          button_(button),
+          align_with_(align_with),
+          control_width_(control_width) {
+        for (QWidget* w : {static_cast<QWidget*>(label_), control_, button_})
+            if (w) w->setParent(this);
+        if (label_) label_->setFixedWidth(kLabelWidth);
+        control_->setMinimumWidth(0);
+        control_->setMaximumWidth(QWIDGETSIZE_MAX);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override {
+        const int w = lead() + control_width_ + button_room();
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override {
+        return {lead() + std::max(std::min(control_width_, kNarrowest), button_ ? natural(button_).width() : 0),
+                heightForWidth(lead() + kNarrowest)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const Placing p = place(width);
+        return p.height;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const Placing p = place(width());
+        if (label_) label_->setGeometry(p.label);
+        control_->setGeometry(p.control);
+        if (button_) button_->setGeometry(p.button);
+    }
+
+private:
+    struct Placing {
+        QRect label, control, button;
+        int height = 0;
+    };
+    int lead() const { return label_ ? kLabelWidth + kSpacing : 0; }
+    static QSize natural(const QWidget* w) { return w->sizeHint().expandedTo(w->minimumSize()).boundedTo(w->maximumSize()); }
+    int button_room() const {
+        const QWidget* b = button_ ? button_ : align_with_;
+        return b ? kSpacing + natural(b).width() : 0;
+    }
+
+    Placing place(int width) const {
+        Placing p;
+        const int ch = natural(control_).height();
+        const QSize bs = button_ ? natural(button_) : QSize();
+        const int label_h = label_ ? std::max(0, label_->heightForWidth(kLabelWidth)) : 0;
+        const int room = std::max(0, width - lead());
+        const int inline_w = std::min(control_width_, room - button_room());
+        const bool stacked = (button_ || align_with_) && inline_w < std::min(control_width_, kNarrowest);
+        const int cw = stacked ? std::min(control_width_, room) : std::max(0, inline_w);
+        const int line_h = std::max({ch, label_h, stacked ? 0 : bs.height()});
+        p.control = QRect(lead(), (line_h - ch) / 2, cw, ch);
+        if (label_) p.label = QRect(0, (line_h - label_h) / 2, kLabelWidth, label_h);
+        if (!button_) {
+            p.height = line_h;
+        } else if (stacked) {
+            p.button = QRect(lead() + cw - bs.width(), line_h + kSpacing / 2, bs.width(), bs.height());
+            p.height = p.button.bottom() + 1;
+        } else {
+            p.button = QRect(lead() + cw + kSpacing, (line_h - bs.height()) / 2, bs.width(), bs.height());
+            p.height = line_h;
+        }
+        return p;
+    }
+
+    QLabel* label_;
+    QWidget* control_;
+    QWidget* button_;
+    QWidget* align_with_;
+    int control_width_;
+};
+
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // Whether two texts name the same file. Where both exist, by the file they
@@ -125,12 +220,11 @@ void MainView::_open_settings() {
     const bool phone = page.platform() == "android";
     auto* dlg = new Dialog();
     dlg->setObjectName("settings_dialog");
-    auto* content = new QWidget(dlg);
-    content->setObjectName("settings_content");
-    content->setFixedWidth(520);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    // 520 wide where the window has room; narrower, and scrolling, where it has not.
+    auto* scroll_column = new ScrollColumn(520, dlg);
+    scroll_column->setObjectName("settings_content");
+    QWidget* content = scroll_column->body();
+    QVBoxLayout* column = scroll_column->column();
 
     // Each control is named for assistive technology by its label, inside it
     // on a phone or beside it on the desktop.
@@ -259,24 +353,18 @@ void MainView::_open_settings() {
     };
 
     // One row per setting: the desktop's label text, the control, the picker button.
-    auto add_row = [&](const char* name, const char* label_key, QWidget* control, QPushButton* button) {
-        auto* row_widget = new QWidget(content);
-        row_widget->setObjectName(name);
-        auto* row = new QHBoxLayout(row_widget);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(10);
+    auto add_row = [&](const char* name, const char* label_key, QWidget* control, QPushButton* button,
+                       QWidget* align_with = nullptr) {
+        QLabel* label = nullptr;
         if (!phone) {
-            auto* label = new QLabel(tr(label_key), row_widget);
+            label = new QLabel(tr(label_key));
             label->setObjectName(QString(name).replace("_row", "_label"));
             label->setTextFormat(Qt::PlainText);
-            label->setFixedWidth(120);
             label->setWordWrap(true);  // a longer label takes a second line rather than losing its start
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            row->addWidget(label);
         }
-        row->addWidget(control);
-        if (button) row->addWidget(button);
-        row->addStretch(1);
+        auto* row_widget = new SettingRow(content, label, control, phone ? 200 : 300, button, align_with);
+        row_widget->setObjectName(name);
         column->addWidget(row_widget);
     };
     auto picker_button = [&](const char* name, const char* icon, auto on_click) {
@@ -286,8 +374,6 @@ void MainView::_open_settings() {
         return button;
     };
     QPointer<FilePicker> db_p = db_picker, export_p = export_picker, import_p = import_picker;
-    add_row("lang_row", "MainView.open_settings.label_lang", lang_box, nullptr);
-    add_row("tz_row", "MainView.open_settings.label_tz", tz_box, nullptr);
     // Each picker opens in the folder of the path its field shows.
     auto shown_path = [](const QPointer<TextField>& box) { return box ? box->text() : QString(); };
     QPushButton* db_button = picker_button("db_picker_click", "folder_open", [db_p, st, shown_path] {
@@ -302,6 +388,8 @@ void MainView::_open_settings() {
         if (import_p)
             import_p->pick_files(tr("MainView.open_settings.picker_import_title"), {"csv"}, shown_path(st->import_box));
     });
+    add_row("lang_row", "MainView.open_settings.label_lang", lang_box, nullptr, db_button);
+    add_row("tz_row", "MainView.open_settings.label_tz", tz_box, nullptr, db_button);
     add_row("db_row", "MainView.open_settings.label_db_file", db_box, db_button);
     add_row("export_row", "MainView.open_settings.label_export_file", export_box, export_button);
     add_row("import_row", "MainView.open_settings.label_import_file", import_box, import_button);
@@ -314,7 +402,7 @@ void MainView::_open_settings() {
 
     dlg->set_modal(true);
     dlg->set_title(tr("MainView.open_settings.title"));
-    dlg->set_content(content);
+    dlg->set_content(scroll_column);
     auto* close_btn = style::text_button(tr("MainView.open_settings.close_btn"));
     close_btn->setObjectName("close_dlg");
     QPointer<Dialog> self = dlg;

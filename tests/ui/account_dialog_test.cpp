@@ -740,6 +740,35 @@ TEST_F(AccountDialogTest, CancelEscAndTheScrimCloseWithoutSaving) {
     }
 }
 
+TEST_F(AccountDialogTest, EditDialogsFixedNameLooksReadOnlyAndTakesNoFocus) {
+    Window w("windows");
+    MainView& view = w.open(db());
+    select_line(view, 2);
+    press(w, "edit_account");
+    Dialog* dlg = open_dialog(w);
+    ASSERT_NE(dlg, nullptr);
+    QCoreApplication::processEvents();
+    TextField* name = field(dlg, "acc_name_field");
+    TextField* login = field(dlg, "login_name_field");
+    ASSERT_TRUE(name && login);
+    EXPECT_EQ(QApplication::focusWidget(), login->editor());
+    // Neither Shift+Tab from the login name nor a click puts the keys into the name.
+    QTest::keyClick(login->editor(), Qt::Key_Backtab);
+    EXPECT_NE(QApplication::focusWidget(), name->editor());
+    EXPECT_FALSE(name->isAncestorOf(QApplication::focusWidget()));
+    QTest::mouseClick(name->editor(), Qt::LeftButton, {}, name->editor()->rect().center());
+    EXPECT_NE(QApplication::focusWidget(), name->editor());
+    EXPECT_FALSE(name->isAncestorOf(QApplication::focusWidget()));
+    // It looks unlike the fields that take text: its inside is filled and its
+    // text drawn in a quieter colour.
+    const QImage shown = name->grab().toImage();
+    const QImage editable = login->grab().toImage();
+    const QPoint inside(6, name->height() / 2);
+    EXPECT_NE(shown.pixelColor(inside), editable.pixelColor(QPoint(6, login->height() / 2)));
+    EXPECT_NE(name->editor()->palette().color(QPalette::Text), login->editor()->palette().color(QPalette::Text));
+    EXPECT_EQ(name->text(), "Charlie");
+}
+
 }  // namespace
 
 // A long comment in the edit dialog: the field stands whole in the form (its

@@ -12,14 +12,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "controls.h"
 #include "db_service.h"
+#include "fit_support.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
@@ -320,6 +326,95 @@ TEST_F(ExportImportTest, DialogTextsKeepTheirLinesAndBoldWords) {
         EXPECT_EQ(bold, c.bold);
         EXPECT_EQ(label_text(dlg, "import_location"), tr("MainView.import_data.location") + " " + csv);
         press(dlg, "cancel_btn");
+    }
+}
+
+// Every line of a label's text fits its width and every line fits its height:
+// nothing of the text is cut.
+::testing::AssertionResult text_shown_whole(QLabel* label) {
+    if (!label) return ::testing::AssertionFailure() << "missing";
+    if (auto* wrap = qobject_cast<WrapLabel*>(label)) {
+        QTextDocument* doc = wrap->view()->document();
+        doc->documentLayout()->documentSize();
+        const int room = wrap->view()->viewport()->width();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i)
+                if (b.layout()->lineAt(i).naturalTextWidth() > room)
+                    return ::testing::AssertionFailure() << "a line of " << b.layout()->lineAt(i).naturalTextWidth()
+                                                         << " px in " << room;
+        if (doc->size().height() > wrap->view()->viewport()->height() + 1)
+            return ::testing::AssertionFailure() << "text of " << doc->size().height() << " px in "
+                                                 << wrap->view()->viewport()->height();
+        return ::testing::AssertionSuccess();
+    }
+    const QRect room = label->contentsRect();
+    const QRect need = label->fontMetrics().boundingRect(QRect(0, 0, room.width(), 100000),
+                                                         Qt::AlignLeft | Qt::TextWordWrap, label->text());
+    if (need.width() > room.width() || need.height() > room.height())
+        return ::testing::AssertionFailure() << "text of " << need.width() << "x" << need.height() << " in "
+                                             << room.width() << "x" << room.height();
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ExportImportTest, LongPathsWithoutBlanksShowWholeBreakingInsideNames) {
+    // A 229-character Windows path without a blank.
+    QString path = "C:\\Users\\Administrator\\AppData\\Roaming\\";
+    while (path.size() < 215) path += "VeryLongFolderName_";
+    path = path.left(215) + "\\Lockfolio.csv";
+    ASSERT_EQ(path.size(), 229);
+    set_setting("EXPORT_FILE", path);
+    set_setting("IMPORT_FILE", path);
+    for (const auto& [platform, width, height] :
+         {std::tuple{"windows", 1000, 700}, {"windows", 800, 600}, {"android", 400, 800}, {"android", 320, 568}}) {
+        SCOPED_TRACE(std::string(platform) + " " + std::to_string(width));
+        Window win(platform);
+        win.page.resize(width, height);
+        MainView& view = win.open(db());
+        for (auto [open, name] : {std::pair{&MainView::_export_data, "export_location"},
+                                  std::pair{&MainView::_import_data, "import_location"}}) {
+            (view.*open)();
+            QCoreApplication::processEvents();
+            Dialog* dlg = win.page.dialog();
+            ASSERT_TRUE(dlg && dlg->is_open());
+            auto* location = dlg->findChild<QLabel*>(name);
+            ASSERT_NE(location, nullptr);
+            EXPECT_TRUE(location->text().contains(path));
+            scroll_to(location);
+            EXPECT_TRUE(shown_whole(location, &win.page)) << name;
+            EXPECT_TRUE(text_shown_whole(location)) << name;
+            EXPECT_TRUE(win.page.rect().contains(dlg->geometry()));
+            win.page.close(dlg);
+        }
+    }
+}
+
+TEST_F(ExportImportTest, ImportDialogGapsAreEvenInEveryLanguage) {
+    open_view();
+    for (const char* shown : {"en", "zh", "fr"}) {
+        for (const auto& [width, height] : {std::pair{1000, 700}, {800, 600}}) {
+            SCOPED_TRACE(std::string(shown) + " " + std::to_string(width));
+            Language lang(shown);
+            w.page.resize(width, height);
+            Dialog* dlg = open_dialog("_import_data");
+            settle();
+            auto rect_of = [dlg](const char* name) {
+                QWidget* c = dlg->findChild<QWidget*>(name);
+                return QRect(c->mapTo(dlg, QPoint()), c->size());
+            };
+            const QRect box = rect_of("encrypt_checkbox"), warning = rect_of("import_warning"),
+                        location = rect_of("import_location"), cancel = rect_of("cancel_btn");
+            ASSERT_TRUE(box.isValid() && warning.isValid() && location.isValid());
+            // Each control as high as its text; 10 between them, and the
+            // dialog's own padding between the last one and the buttons.
+            for (const char* name : {"encrypt_checkbox", "import_warning", "import_location"}) {
+                QWidget* c = dlg->findChild<QWidget*>(name);
+                EXPECT_LE(c->height(), c->heightForWidth(c->width()) + 2) << name;
+            }
+            EXPECT_NEAR(warning.top() - box.bottom() - 1, 10, 1);
+            EXPECT_NEAR(location.top() - warning.bottom() - 1, 10, 1);
+            EXPECT_LE(cancel.top() - location.bottom() - 1, 24 + 8) << "room above the buttons";
+            press(dlg, "cancel_btn");
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -220,6 +221,10 @@ TEST_F(KeyboardPaths, NarrowPasswordFieldShowsEveryLine) {
         QCoreApplication::processEvents();
         auto* field = find<TextField>("password_field");
         ASSERT_NE(field, nullptr);
+        // The longest password: too long for one line on a phone.
+        find<QSlider>("length_slider")->setValue(50);
+        QTest::mouseClick(find<QPushButton>("generate_btn"), Qt::LeftButton);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
         QPlainTextEdit* edit = field->text_edit();
         ASSERT_GT(edit->document()->lineCount(), 1);  // the page is narrow enough to wrap it
         EXPECT_GE(edit->viewport()->height(), edit->document()->lineCount() * edit->fontMetrics().lineSpacing());
@@ -239,6 +244,7 @@ TEST_F(KeyboardPaths, EveryGeneratorTabStopShowsItsFocus) {
         return field ? field : w;
     };
     const QStringList watched{"password_field_edit", "generate_btn", "copy_btn", "length_slider", "close_btn"};
+    dialog()->setFocus();  // the dialog opens with the keys in the password: each stop is first seen without them
     QMap<QString, QImage> unfocused;
     for (const QString& name : watched) {
         QWidget* w = dialog()->findChild<QWidget*>(name);

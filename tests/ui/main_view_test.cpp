@@ -485,4 +485,20 @@ TEST_F(MainViewTest, EachMessageGetsItsOwnBar) {
     EXPECT_EQ(w.page.snack_text(), "second");
 }
 
+TEST_F(MainViewTest, FilterLabelStandsLevelWithItsField) {
+    for (const char* shown : {"en", "zh", "fr"}) {
+        SCOPED_TRACE(shown);
+        Language lang(shown);
+        Window w("windows");
+        MainView& view = w.open(db());
+        auto* label = w.find<QLabel>("filter_label");
+        ASSERT_NE(label, nullptr);
+        const QRect text = label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(),
+                                                        int(label->alignment()), true, label->text());
+        const int text_middle = label->mapTo(&w.page, text.center()).y();
+        const int field_middle = view.filter_text_field->mapTo(&w.page, view.filter_text_field->rect().center()).y();
+        EXPECT_LE(std::abs(text_middle - field_middle), 1) << text_middle << " " << field_middle;
+    }
+}
+
 }  // namespace
