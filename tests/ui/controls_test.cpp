@@ -26,6 +26,7 @@
 #include "controls.h"
 #include "page.h"
 #include "style.h"
+#include "ui_test_support.h"
 
 namespace {
 
@@ -73,19 +74,6 @@ int pixels_like(const QImage& image, const QColor& c, const QRect& area) {
 }
 
 QImage picture(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// Types a text key by key; characters outside ASCII come as key events that
-// carry only their text, as an input method sends them.
-void ui_type(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(widget, c.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Press, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-    }
-}
 
 }  // namespace
 
@@ -456,11 +444,11 @@ TEST(TextFieldInput, MultiLineFieldShowsWholeLinesAndKeepsTheCaretsLine) {
         host.show();
         QPlainTextEdit* edit = field->text_edit();
         edit->setFocus();
-        ui_type(edit, "Play 🎮 every day");
+        ui_test::type_text(edit, "Play 🎮 every day");
         const QFontMetrics fm(edit->font());
         for (int i = 1; i <= 9; ++i) {
             QTest::keyClick(edit, Qt::Key_Return);
-            ui_type(edit, i % 3 ? QString("line %1").arg(i) : QString("第 %1 行").arg(i));
+            ui_test::type_text(edit, i % 3 ? QString("line %1").arg(i) : QString("第 %1 行").arg(i));
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
             SCOPED_TRACE(i);
