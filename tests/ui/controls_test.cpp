@@ -462,7 +462,9 @@ TEST(TextFieldInput, MultiLineFieldShowsWholeLinesAndKeepsTheCaretsLine) {
             if (max_lines == 0 || text_h <= max_lines * fm.lineSpacing()) {
                 EXPECT_EQ(edit->verticalScrollBar()->value(), 0);  // the first line stays
                 EXPECT_GE(view.height(), text_h);                   // the last is whole
-                if (i >= 5) EXPECT_LT(view.height() - text_h, fm.lineSpacing());  // no blank line below
+                if (i >= 5) {
+                    EXPECT_LT(view.height() - text_h, fm.lineSpacing());  // no blank line below
+                }
             } else {
                 // Capped: the top line is whole and the field shows the caret's line.
                 EXPECT_GE(view.height(), max_lines * fm.lineSpacing());

@@ -137,7 +137,9 @@ TEST(GenPassDialogFit, PasswordOnOneLineHeightUsedBeforeScrollingAndNothingOverl
         // It scrolls only when the window has no more height to give, and then
         // not past its last control.
         const int bottom_room = w.page.height() - dlg->geometry().bottom() - 1;
-        if (c.height >= 1000) EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        if (c.height >= 1000) {
+            EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+        }
         if (scroll->verticalScrollBar()->maximum() > 0) {
             EXPECT_LE(dlg->y(), 24 + 1);
             EXPECT_LE(bottom_room, 24 + 1);
@@ -168,8 +170,9 @@ TEST(GenPassDialogFit, PasswordOnOneLineHeightUsedBeforeScrollingAndNothingOverl
         opt.initFrom(preset);
         const QRect text_room =
             preset->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, preset);
-        if (c.width >= 360)
+        if (c.width >= 360) {
             EXPECT_GE(text_room.width(), preset->fontMetrics().horizontalAdvance("Random without symbols"));
+        }
         w.page.close(dlg);
     }
 }

@@ -450,7 +450,9 @@ TEST(PageFilePicker, RealChooserOpensInTheFieldsFolderShowingItsColumns) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return (d = chooser()) != nullptr; }));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), "Look in:");
     auto* look_in = d->findChild<QLabel*>("lookInLabel");
-    if (look_in) EXPECT_NE(look_in->text(), "Look in:");
+    if (look_in) {
+        EXPECT_NE(look_in->text(), "Look in:");
+    }
     d->reject();
     ++n;
     EXPECT_TRUE(QTest::qWaitFor([&] { return answers == n; }));

@@ -53,8 +53,10 @@ TEST(SettingsDialogFit, EveryControlStaysWholeAndReachableDownToSmallPhones) {
             for (const char* name : controls) {
                 QWidget* control = dlg->findChild<QWidget*>(name);
                 EXPECT_TRUE(reachable(control, &w.page)) << name;
-                if (control) EXPECT_TRUE(dlg->geometry().contains(QRect(control->mapTo(&w.page, QPoint()), control->size())))
-                    << name;
+                if (control) {
+                    EXPECT_TRUE(dlg->geometry().contains(QRect(control->mapTo(&w.page, QPoint()), control->size())))
+                        << name;
+                }
             }
             // A path field keeps room to show a path; the fields keep the height of the desktop's.
             for (const char* name : {"db_box", "export_box", "import_box"}) {
