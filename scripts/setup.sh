@@ -15,6 +15,7 @@ packages=(
   fonts-noto-cjk  # Chinese text; Noto Sans Mono CJK for the details labels (icons: embedded font)
   fonts-noto-color-emoji  # emoji in names and comments
   qt6-translations-l10n  # Qt's own texts (the file dialogs) in Chinese and French
+  bindfs  # store tests: the data folder seen through a FUSE mirror with a device number of its own
 )
 fuzz="${LOCKFOLIO_FUZZ:-0}"
 if [ "$fuzz" = 1 ]; then

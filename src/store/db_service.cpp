@@ -787,32 +787,16 @@ OpResult DatabaseService::update_sys_config(const std::string& name, const std::
 // A crash leaves at worst a whole second copy behind (or a temporary file beside the new
 // name), never a partial file under the database's name.
 namespace {
-// Whether the two paths name one directory entry, however they are spelled: the same
-// folder by identity (device and inode: a bind mount, a link to the folder, "..") and
-// the same name, where names that differ only in letter case count as one, as on a
-// folder that ignores case. Errors read as "the same", which keeps the file.
-bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
-    namespace fs = std::filesystem;
-    const auto folder = [](const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); };
-    std::error_code ec;
-    const bool same_folder = fs::equivalent(folder(a), folder(b), ec);
-    if (ec) return true;
-    if (!same_folder) return false;
-    const std::string na = path_to_utf8(a.filename()), nb = path_to_utf8(b.filename());
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::equal(na.begin(), na.end(), nb.begin(), nb.end(),
-                      [&fold](char x, char y) { return fold(x) == fold(y); });
-}
-
 // Whether `to` is what a cut-short move of the database `from` leaves behind: a second
 // name of the same file (within one file system) or a whole byte-for-byte copy (across
-// file systems). The database's own entry, however it is spelled, is not.
+// file systems). The database's own entry, however it is spelled or reached, is not: a
+// copy is removed only when its folder is proved to be another one (may_be_same_entry).
 bool is_leftover_of_move(const std::string& from, const std::string& to) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
     if (!fs::is_regular_file(fs::symlink_status(f, ec)) || !fs::is_regular_file(fs::symlink_status(t, ec))) return false;
-    if (same_entry(f, t)) return false;
+    if (may_be_same_entry(from, to)) return false;
     // A second name leaves the file with two links.
     if (fs::equivalent(f, t, ec)) return !ec && fs::hard_link_count(t, ec) >= 2 && !ec;
     if (ec) return false;
@@ -830,8 +814,7 @@ bool is_leftover_of_move(const std::string& from, const std::string& to) {
 bool old_name_remains(const std::string& from, const std::string& to) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
-    return fs::is_regular_file(fs::symlink_status(f, ec)) && !ec && !same_entry(f, t);
+    return fs::is_regular_file(fs::symlink_status(path_from_utf8(from), ec)) && !ec && !may_be_same_entry(from, to);
 }
 }  // namespace
 

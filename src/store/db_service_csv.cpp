@@ -79,14 +79,20 @@ std::string export_target(const std::string& path) {
 
 // Refuses an export file that is one of the store's own files: writing over the open
 // database, its journal or the configuration (with the salt) would destroy the vault.
+// Their folder reached a second way (a mirror with a device number of its own) counts as
+// theirs unless a probe file proves the target's folder to be another one.
 void refuse_own_file(const std::string& target, const std::string& db_file, const std::string& con_file) {
+    namespace fs = std::filesystem;
+    const fs::path p = path_from_utf8(target);
+    std::error_code ec;
+    const bool folder_exists = fs::is_directory(p.parent_path().empty() ? fs::path(".") : p.parent_path(), ec);
     const std::pair<std::string, const char*> own[] = {
         {db_file, "database file"},           {db_file + "-journal", "database journal"},
         {db_file + "-wal", "database journal"}, {db_file + "-shm", "database journal"},
         {con_file, "configuration file"},
     };
     for (const auto& [path, what] : own)
-        if (same_file_or_place(target, path))
+        if (same_file_or_place(target, path) || (folder_exists && may_be_same_entry(path, target)))
             throw std::runtime_error("the export file is the store's own " + std::string(what) + " '" + path +
                                      "'; choose another file");
 }
@@ -183,11 +189,11 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
         records = csv::parse(bytes);
 
         // An encrypted export read in plain mode would store every Base64 text as the
-        // password or comment. Only proof counts: the file is refused when each of its
+        // password or comment. Only proof counts: the file is refused when any of its
         // non-empty password and comment values decrypts, tag verified, under this
-        // vault's key, which no plain text does by chance.
+        // vault's key, which no plain text does by chance. Plain rows added to such a
+        // file change nothing.
         const auto sealed_under_key = [&] {
-            bool any = false;
             for (size_t i = 1; i < records.size(); ++i) {
                 if (records[i].size() != 6) continue;  // refused below
                 for (int col : {2, 3}) {
@@ -199,14 +205,13 @@ OpResult DatabaseService::import_csv(bool enc_flag) {
                         std::string text = decrypt_field(key(), bytes);
                         wipe(text);
                         wipe(bytes);
+                        return true;
                     } catch (const std::exception&) {
                         wipe(bytes);  // a plain value's bytes, decoded
-                        return false;
                     }
-                    any = true;
                 }
             }
-            return any;
+            return false;
         };
         if (!enc_flag && sealed_under_key())
             throw ValueError("the file is encrypted (an encrypted export of this vault): import it in "

@@ -1,5 +1,6 @@
 #include "file_util.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -208,6 +209,41 @@ bool same_file_or_place(const std::string& a, const std::string& b) {
     const fs::path fa = pa.parent_path().empty() ? fs::path(".") : pa.parent_path();
     const fs::path fb = pb.parent_path().empty() ? fs::path(".") : pb.parent_path();
     return pa.filename() == pb.filename() && fs::equivalent(fa, fb, ec) && !ec;
+}
+
+bool proved_other_folder(const std::string& folder, const std::string& other) {
+    const fs::path here = path_from_utf8(folder), there = path_from_utf8(other);
+    std::random_device rd;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".lockfolio-probe.%08x%08x", static_cast<unsigned>(rd()),
+                      static_cast<unsigned>(rd()));
+        const fs::path probe = here / name;
+        const int fd = sys_open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;  // no file can be made here: no proof
+        }
+        sys_close(fd);
+        std::error_code ec;
+        const bool shown = fs::symlink_status(there / name, ec).type() != fs::file_type::not_found;
+        const bool removed = fs::remove(probe, ec) && !ec;
+        return !shown && removed;
+    }
+    return false;
+}
+
+bool may_be_same_entry(const std::string& a, const std::string& b) {
+    const fs::path pa = path_from_utf8(a), pb = path_from_utf8(b);
+    const std::string na = path_to_utf8(pa.filename()), nb = path_to_utf8(pb.filename());
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (!std::equal(na.begin(), na.end(), nb.begin(), nb.end(),
+                    [&fold](char x, char y) { return fold(x) == fold(y); }))
+        return false;  // two names in one folder are two entries
+    const auto folder = [](const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); };
+    std::error_code ec;
+    if (fs::equivalent(folder(pa), folder(pb), ec) || ec) return true;
+    return !proved_other_folder(path_to_utf8(folder(pb)), path_to_utf8(folder(pa)));
 }
 
 namespace {

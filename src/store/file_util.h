@@ -54,6 +54,22 @@ bool path_exists(const std::string& path);
 // spellings of one path (".", "..", links) compare equal. Errors read as false.
 bool same_file_or_place(const std::string& a, const std::string& b);
 
+// Whether `folder` and `other` are proved to be two folders: a new, empty file made in
+// `folder` under a fresh name (created exclusively, never replacing anything, and
+// removed again at once) does not show up in `other`. A folder reached a second way (a
+// FUSE mirror, an overlay, a network share of a local folder) can report another device
+// number than the folder itself, so identity alone proves nothing. Without the proof
+// (no file can be made in `folder`, it shows up in `other`, anything fails) the answer
+// is false: the two may be one folder.
+bool proved_other_folder(const std::string& folder, const std::string& other);
+
+// Whether `a` and `b` may name one directory entry, however they are spelled or
+// reached: the same name, where names that differ only in letter case count as one (as
+// on a folder that ignores case), in folders that are one by identity (a bind mount, a
+// link to the folder, "..") or that are not proved to be two (proved_other_folder,
+// probing in b's folder). Errors read as "may be".
+bool may_be_same_entry(const std::string& a, const std::string& b);
+
 // The whole file's bytes. Throws FileError.
 std::string read_file_bytes(const std::string& path);
 // The same for a file of clear text: every buffer the bytes were in is wiped when it is

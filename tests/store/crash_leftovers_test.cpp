@@ -1,7 +1,10 @@
 // What a killed process can leave in the data folder must not block later runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 
 #include "store_test_support.h"
 
@@ -9,14 +12,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::set<std::string> folder_entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
 // A database move killed part-way leaves the database under both names: a hard link
 // (within one file system) or a whole copy (across file systems). A later move to that
 // name goes ahead; a different file there is still refused and kept, and another
-// spelling of the database's own path is never taken for a leftover.
+// spelling of the database's own path is never taken for a leftover. A copy is removed
+// only once a probe file proves its folder to be another one; where no probe file can
+// be made (a folder that takes no new file) it is kept and the move refused.
 TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
-    enum class At { HardLink, Copy, OtherFile, SamePathSpelledOtherwise, SameFolderOtherCase };
-    for (const At at : {At::HardLink, At::Copy, At::OtherFile, At::SamePathSpelledOtherwise, At::SameFolderOtherCase}) {
+    enum class At { HardLink, Copy, OtherFile, SamePathSpelledOtherwise, SameFolderOtherCase, CopyInClosedFolder };
+    for (const At at : {At::HardLink, At::Copy, At::OtherFile, At::SamePathSpelledOtherwise, At::SameFolderOtherCase,
+                        At::CopyInClosedFolder}) {
         SCOPED_TRACE(static_cast<int>(at));
+        if (at == At::CopyInClosedFolder && ::geteuid() == 0) continue;  // root may write into any folder
         TempDir dir;
         DatabaseService s(dir.str());
         ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
@@ -31,6 +44,10 @@ TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
         case At::Copy:
             fs::copy_file(from, to);
             break;
+        case At::CopyInClosedFolder:
+            fs::copy_file(from, to);
+            fs::permissions(dir.path() / "other", fs::perms::owner_read | fs::perms::owner_exec);
+            break;
         case At::OtherFile:
             write_text(to, "not this vault");
             break;
@@ -44,14 +61,26 @@ TEST(MoveLeftovers, SecondNameOfTheDatabaseDoesNotBlockALaterMove) {
             break;
         }
 
+        const auto entries = folder_entries(dir.path()), other_entries = folder_entries(dir.path() / "other");
         const OpResult r = s.update_sys_config("DB_FILE", from, to);
+        fs::permissions(dir.path() / "other", fs::perms::owner_all);
         const bool leftover = at == At::HardLink || at == At::Copy;
         EXPECT_EQ(r.success, leftover) << r.message;
         EXPECT_EQ(s.get_db_file(), leftover ? to : from);
         EXPECT_EQ(fs::exists(from), !leftover);
+        if (at == At::OtherFile || at == At::CopyInClosedFolder) {
+            EXPECT_EQ(r.message, "Error: A file already exists at '" + to + "'");
+            EXPECT_TRUE(fs::exists(to));
+        }
         if (at == At::OtherFile) {
             EXPECT_EQ(read_text(to), "not this vault");
         }
+        // Nothing is left behind by the proof: no probe file in either folder.
+        EXPECT_EQ(folder_entries(dir.path() / "other"), other_entries);
+        std::set<std::string> now = folder_entries(dir.path()), before = entries;
+        now.erase("Lockfolio.db");
+        before.erase("Lockfolio.db");
+        EXPECT_EQ(now, before);
         if (at == At::SameFolderOtherCase) {
             EXPECT_TRUE(fs::exists(to));
         }

@@ -253,31 +253,48 @@ TEST_F(CsvExportImportTest, EncryptedImportRefusesAFileWrittenUnderAnotherKey) {
 }
 
 // An encrypted export read back in plain mode would store every Base64 text as the
-// password and comment. A file whose values all decrypt under this vault's key is
-// refused; a plain file, whatever its texts look like, is imported.
+// password and comment. A file in which any value decrypts under this vault's key holds
+// this vault's sealed values and is refused, also with plain rows added; a plain file,
+// whatever its texts look like, and another vault's export are imported.
 TEST_F(CsvExportImportTest, PlainImportRefusesAnEncryptedExportOfThisVault) {
     add_awkward_accounts();
     ASSERT_TRUE(store->export_csv(true).success);
-    const auto before = raw();
-    const OpResult r = store->import_csv(false);
-    EXPECT_FALSE(r.success);
-    EXPECT_EQ(r.message.rfind("Import from " + csv_path + " failed: ", 0), 0u) << r.message;
-    EXPECT_NE(r.message.find("encrypted"), std::string::npos) << r.message;
-    EXPECT_TRUE(raw() == before) << "the accounts changed";
-
+    const std::string export_text = read_text(csv_path);
     const std::string sealed = base64_encode(StoreTestAccess::encrypt(StoreTestAccess::key(*store), "pw"));
+    TempDir other_dir("csv-other");
+    DatabaseService other(other_dir.str());
+    ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(other, "another master").success);
+    ASSERT_TRUE(other.export_csv(true).success);
+    const std::string other_vault_text = read_text(other.get_sys_config().at("EXPORT_FILE"));
+
     struct Case {
         const char* what;
-        std::string record;
-    } plain_files[] = {
-        {"Base64-like texts", "A,l,QUJDRA==,QUJDRA==,,\r\n"},
-        {"one value sealed, one not", "A,l," + sealed + ",just a note,,\r\n"},
-        {"empty values only", "A,l,,,,\r\n"},
+        std::string text;
+    };
+    const Case sealed_files[] = {
+        {"this vault's export", export_text},
+        {"this vault's export with a plain row", export_text + "new,me,hunter2,,,\r\n"},
+        {"one value sealed, one not", kHeaderLine + "A,l," + sealed + ",just a note,,\r\n"},
+        {"one sealed comment among plain rows", kHeaderLine + "A,l,pw,,,\r\nB,l,pw," + sealed + ",,\r\n"},
+    };
+    for (const Case& c : sealed_files) {
+        const auto before = raw();
+        const OpResult r = import_text(c.text, false);
+        EXPECT_FALSE(r.success) << c.what;
+        EXPECT_EQ(r.message.rfind("Import from " + csv_path + " failed: ", 0), 0u) << c.what << ": " << r.message;
+        EXPECT_NE(r.message.find("encrypted"), std::string::npos) << c.what << ": " << r.message;
+        EXPECT_TRUE(raw() == before) << c.what << ": the accounts changed";
+    }
+
+    const Case plain_files[] = {
+        {"Base64-like texts", kHeaderLine + "A,l,QUJDRA==,QUJDRA==,,\r\n"},
+        {"empty values only", kHeaderLine + "A,l,,,,\r\n"},
+        {"another vault's export", other_vault_text},
     };
     for (const Case& c : plain_files) {
-        const OpResult plain = import_text(kHeaderLine + c.record, false);
+        const OpResult plain = import_text(c.text, false);
         EXPECT_TRUE(plain.success) << c.what << ": " << plain.message;
-        ASSERT_EQ(texts().size(), 1u) << c.what;
+        EXPECT_EQ(texts().size(), csv::parse(c.text).size() - 1) << c.what;
     }
 }
 
