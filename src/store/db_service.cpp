@@ -791,12 +791,12 @@ namespace {
 // name of the same file (within one file system) or a whole byte-for-byte copy (across
 // file systems). The database's own entry, however it is spelled or reached, is not: a
 // copy is removed only when its folder is proved to be another one (may_be_same_entry).
-bool is_leftover_of_move(const std::string& from, const std::string& to) {
+bool is_leftover_of_move(const std::string& from, const std::string& to, const KeptFiles& kept) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path f = path_from_utf8(from), t = path_from_utf8(to);
     if (!fs::is_regular_file(fs::symlink_status(f, ec)) || !fs::is_regular_file(fs::symlink_status(t, ec))) return false;
-    if (may_be_same_entry(from, to)) return false;
+    if (may_be_same_entry(from, to, kept)) return false;
     // A second name leaves the file with two links.
     if (fs::equivalent(f, t, ec)) return !ec && fs::hard_link_count(t, ec) >= 2 && !ec;
     if (ec) return false;
@@ -811,10 +811,10 @@ bool is_leftover_of_move(const std::string& from, const std::string& to) {
 
 // Whether the database still has its old name `from` beside the new one `to`, so that
 // dropping `to` cannot cost the vault its last name.
-bool old_name_remains(const std::string& from, const std::string& to) {
+bool old_name_remains(const std::string& from, const std::string& to, const KeptFiles& kept) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(path_from_utf8(from), ec)) && !ec && !may_be_same_entry(from, to);
+    return fs::is_regular_file(fs::symlink_status(path_from_utf8(from), ec)) && !ec && !may_be_same_entry(from, to, kept);
 }
 }  // namespace
 
@@ -845,10 +845,16 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
             return {false, "Error: The database file '" + *old_value +
                                "' is a symbolic link; move the file it points to instead"};
     }
+    // Files that no cleanup of leftover temporary files may take during the move: the
+    // database under both its names, its journals and the configuration.
+    std::vector<std::string> kept = own_files();
+    kept.push_back(*old_value);
+    kept.push_back(new_value);
+
     if (path_exists(new_value)) {
         // A move cut short by a crash can leave the database under both names; that
         // second name is dropped instead of blocking every later move to it.
-        if (!is_leftover_of_move(*old_value, new_value))
+        if (!is_leftover_of_move(*old_value, new_value, kept))
             return {false, "Error: A file already exists at '" + new_value + "'"};
         try {
             remove_file_durably(new_value);
@@ -856,12 +862,6 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
             return {false, std::string("Error: ") + e.what()};
         }
     }
-
-    // Files that no cleanup of leftover temporary files may take during the move: the
-    // database under both its names, its journals and the configuration.
-    std::vector<std::string> kept = own_files();
-    kept.push_back(*old_value);
-    kept.push_back(new_value);
 
     db_close();
     try {
@@ -873,7 +873,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         write_file_atomically(con_file, new_text, 0600, kept);
     } catch (...) {
         // The configuration still names the old file, which is untouched.
-        if (old_name_remains(*old_value, new_value)) drop_moved_copy(new_value);
+        if (old_name_remains(*old_value, new_value, kept)) drop_moved_copy(new_value);
         try {
             db_reconnect();
         } catch (...) {
@@ -887,7 +887,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
         // is done, and the new name is the vault's only one.
         const auto* fe = dynamic_cast<const FileError*>(&e);
         const bool gone = fe && fe->code() == std::errc::no_such_file_or_directory;
-        if (!gone && old_name_remains(*old_value, new_value)) {
+        if (!gone && old_name_remains(*old_value, new_value, kept)) {
             // The old file cannot go: name it again in the configuration, then drop the copy.
             try {
                 write_file_atomically(con_file, old_text, 0600, kept);
@@ -896,7 +896,7 @@ OpResult DatabaseService::move_db_file(const std::optional<std::string>& old_val
                 switch_to_moved_file(new_value);
                 throw;
             }
-            if (old_name_remains(*old_value, new_value)) {
+            if (old_name_remains(*old_value, new_value, kept)) {
                 drop_moved_copy(new_value);
                 return failed_move(e, new_value);
             }

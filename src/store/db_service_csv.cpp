@@ -81,7 +81,8 @@ std::string export_target(const std::string& path) {
 // database, its journal or the configuration (with the salt) would destroy the vault.
 // Their folder reached a second way (a mirror with a device number of its own) counts as
 // theirs unless a probe file proves the target's folder to be another one.
-void refuse_own_file(const std::string& target, const std::string& db_file, const std::string& con_file) {
+void refuse_own_file(const std::string& target, const std::string& db_file, const std::string& con_file,
+                     const KeptFiles& kept) {
     namespace fs = std::filesystem;
     const fs::path p = path_from_utf8(target);
     std::error_code ec;
@@ -92,7 +93,7 @@ void refuse_own_file(const std::string& target, const std::string& db_file, cons
         {con_file, "configuration file"},
     };
     for (const auto& [path, what] : own)
-        if (same_file_or_place(target, path) || (folder_exists && may_be_same_entry(path, target)))
+        if (same_file_or_place(target, path) || (folder_exists && may_be_same_entry(path, target, kept)))
             throw std::runtime_error("the export file is the store's own " + std::string(what) + " '" + path +
                                      "'; choose another file");
 }
@@ -145,16 +146,16 @@ OpResult DatabaseService::export_csv(bool enc_flag) {
 
     try {
         const std::string target = export_target(path);
-        refuse_own_file(target, db_file.value_or(""), con_file);
+        refuse_own_file(target, db_file.value_or(""), con_file, own_files());
         require_writable_if_present(target);
         try {
             // Private from the start in both modes: a plain export holds every password
             // in the clear, an encrypted one every name and login.
             write_file_atomically(target, text, 0600, own_files());
         } catch (const FileError& e) {
-            // A folder that takes no new file (the user's own file in a shared folder):
-            // the existing, writable file is written in place instead, when it is the
-            // user's own regular file.
+            // A folder that takes no new file: the existing regular file that the user
+            // may write is written in place instead (in a shared sticky folder only the
+            // user's own, see write_file_in_place).
             std::error_code ec;
             if (!e.is_permission_error() || !std::filesystem::is_regular_file(path_from_utf8(target), ec)) throw;
             write_file_in_place(target, text);

@@ -97,10 +97,22 @@ bool is_kept(const fs::path& p, const KeptFiles& kept) {
     return false;
 }
 
+// Whether the entry at `p` is a regular file (not a link) that belongs to the user.
+bool is_own_regular_file(const fs::path& p) {
+#ifdef _WIN32
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(p, ec));
+#else
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+#endif
+}
+
 // Removes the temporary files of `target` that a process killed while writing it left
 // behind (".<name>.<8 hex digits>.tmp"): partial copies that may hold secrets and that
-// nothing else would ever remove. A file in `kept` is never removed, whatever its name.
-// Best effort.
+// nothing else would ever remove. Only the user's own regular files are such copies:
+// another user's file of that name (in a shared folder anybody may make one) or a link
+// is left alone. A file in `kept` is never removed, whatever its name. Best effort.
 void remove_stale_temps(const fs::path& target, const KeptFiles& kept) {
     const std::string prefix = "." + path_to_utf8(target.filename()) + ".";
     std::error_code ec;
@@ -113,7 +125,7 @@ void remove_stale_temps(const fs::path& target, const KeptFiles& kept) {
         const std::string hex = name.substr(prefix.size(), 8);
         if (hex.find_first_not_of("0123456789abcdef") != std::string::npos) continue;
         std::error_code ignored;
-        if (fs::is_regular_file(fs::symlink_status(it->path(), ignored)) && !is_kept(it->path(), kept))
+        if (is_own_regular_file(it->path()) && !is_kept(it->path(), kept))
             fs::remove(it->path(), ignored);
     }
 }
@@ -211,29 +223,27 @@ bool same_file_or_place(const std::string& a, const std::string& b) {
     return pa.filename() == pb.filename() && fs::equivalent(fa, fb, ec) && !ec;
 }
 
-bool proved_other_folder(const std::string& folder, const std::string& other) {
-    const fs::path here = path_from_utf8(folder), there = path_from_utf8(other);
-    std::random_device rd;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[40];
-        std::snprintf(name, sizeof name, ".lockfolio-probe.%08x%08x", static_cast<unsigned>(rd()),
-                      static_cast<unsigned>(rd()));
-        const fs::path probe = here / name;
-        const int fd = sys_open(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;  // no file can be made here: no proof
-        }
-        sys_close(fd);
-        std::error_code ec;
-        const bool shown = fs::symlink_status(there / name, ec).type() != fs::file_type::not_found;
-        const bool removed = fs::remove(probe, ec) && !ec;
-        return !shown && removed;
+namespace {
+// Whether a new file made beside the entry `beside` (see may_be_same_entry) does not show
+// up in the folder `other`.
+bool proved_other_folder(const std::string& beside, const std::string& other, const KeptFiles& kept) {
+    const fs::path entry = path_from_utf8(beside);
+    Fd f;
+    fs::path probe;
+    try {
+        probe = make_temp_beside(entry, f, 0600, kept);
+    } catch (const FileError&) {
+        return false;  // no file can be made there: no proof
     }
-    return false;
+    f.release_close();
+    std::error_code ec;
+    const bool shown = fs::symlink_status(path_from_utf8(other) / probe.filename(), ec).type() != fs::file_type::not_found;
+    const bool removed = fs::remove(probe, ec) && !ec;
+    return !shown && removed;
 }
+}  // namespace
 
-bool may_be_same_entry(const std::string& a, const std::string& b) {
+bool may_be_same_entry(const std::string& a, const std::string& b, const KeptFiles& kept) {
     const fs::path pa = path_from_utf8(a), pb = path_from_utf8(b);
     const std::string na = path_to_utf8(pa.filename()), nb = path_to_utf8(pb.filename());
     const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -243,7 +253,7 @@ bool may_be_same_entry(const std::string& a, const std::string& b) {
     const auto folder = [](const fs::path& p) { return p.parent_path().empty() ? fs::path(".") : p.parent_path(); };
     std::error_code ec;
     if (fs::equivalent(folder(pa), folder(pb), ec) || ec) return true;
-    return !proved_other_folder(path_to_utf8(folder(pb)), path_to_utf8(folder(pa)));
+    return !proved_other_folder(b, path_to_utf8(folder(pa)), kept);
 }
 
 namespace {
@@ -310,12 +320,19 @@ void write_file_in_place(const std::string& path, std::string_view bytes) {
     if (f.fd < 0) throw FileError(errno, path);
 #else
     // Opened without truncating, so that nothing is lost before the file is known to be
-    // the user's own regular file.
-    f.fd = sys_open(path_from_utf8(path), O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+    // a regular file that may be written here.
+    const fs::path p = path_from_utf8(path);
+    f.fd = sys_open(p, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
     if (f.fd < 0) throw FileError(errno == ELOOP ? EACCES : errno, path);
-    struct stat st {};
+    struct stat st {}, dir {};
     if (::fstat(f.fd, &st) != 0) throw FileError(errno, path);
-    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) throw FileError(EACCES, path);
+    if (!S_ISREG(st.st_mode)) throw FileError(EACCES, path);
+    // In a world-writable sticky folder (like /tmp) anybody may plant a file under the
+    // name: there only the user's own file is written, as the system there lets only
+    // the owner replace a file.
+    if (::stat(p.has_parent_path() ? p.parent_path().c_str() : ".", &dir) != 0) throw FileError(errno, path);
+    const bool shared_sticky = (dir.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    if (shared_sticky && st.st_uid != ::geteuid()) throw FileError(EACCES, path);
     if (::ftruncate(f.fd, 0) != 0) throw FileError(errno, path);
 #endif
     write_all(f.fd, bytes, path);

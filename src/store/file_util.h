@@ -54,21 +54,24 @@ bool path_exists(const std::string& path);
 // spellings of one path (".", "..", links) compare equal. Errors read as false.
 bool same_file_or_place(const std::string& a, const std::string& b);
 
-// Whether `folder` and `other` are proved to be two folders: a new, empty file made in
-// `folder` under a fresh name (created exclusively, never replacing anything, and
-// removed again at once) does not show up in `other`. A folder reached a second way (a
-// FUSE mirror, an overlay, a network share of a local folder) can report another device
-// number than the folder itself, so identity alone proves nothing. Without the proof
-// (no file can be made in `folder`, it shows up in `other`, anything fails) the answer
-// is false: the two may be one folder.
-bool proved_other_folder(const std::string& folder, const std::string& other);
+// Files that the cleanup of leftover temporary files must never remove, whatever their
+// names: the caller's own files (an open database, its journal, its configuration),
+// compared by file identity.
+using KeptFiles = std::vector<std::string>;
 
 // Whether `a` and `b` may name one directory entry, however they are spelled or
 // reached: the same name, where names that differ only in letter case count as one (as
 // on a folder that ignores case), in folders that are one by identity (a bind mount, a
-// link to the folder, "..") or that are not proved to be two (proved_other_folder,
-// probing in b's folder). Errors read as "may be".
-bool may_be_same_entry(const std::string& a, const std::string& b);
+// link to the folder, "..") or that are not proved to be two. A folder reached a second
+// way (a FUSE mirror, an overlay, a network share of a local folder) can report another
+// device number than the folder itself, so identity alone proves nothing. The proof: a
+// new, empty file made beside `b` does not show up in a's folder. That probe file is
+// made as a temporary file of `b` would be (a fresh name, created exclusively, never
+// replacing anything; leftover temporary files of `b` except `kept` are cleared first,
+// so that a probe left by a killed process goes with the next one) and is removed again
+// at once. Without the proof (no file can be made beside `b`, it shows up, anything
+// fails) the answer is "may be", as for any error.
+bool may_be_same_entry(const std::string& a, const std::string& b, const KeptFiles& kept);
 
 // The whole file's bytes. Throws FileError.
 std::string read_file_bytes(const std::string& path);
@@ -76,25 +79,21 @@ std::string read_file_bytes(const std::string& path);
 // given back.
 SecretString read_secret_file(const std::string& path);
 
-// Files that the cleanup of leftover temporary files must never remove, whatever their
-// names: the caller's own files (an open database, its journal, its configuration),
-// compared by file identity.
-using KeptFiles = std::vector<std::string>;
-
 // Replaces (or creates) the file at `path` with `bytes` so that a reader sees either the
 // old or the new content, never a torn one: the bytes go to a new temporary file in the
 // same folder, are flushed to disk, and the temporary file is renamed over `path`.
 // On failure the temporary file is removed and `path` is left as it was. The temporary
 // file, and so a new file, gets `new_file_mode` less the umask; a replaced file that
 // belongs to the user keeps its permission bits (never more), one of another user's
-// does not pass them on. Leftover temporary files of `path` are removed first, except
-// those in `kept`. Throws FileError.
+// does not pass them on. Leftover temporary files of `path` (the user's own regular
+// files of that name pattern) are removed first, except those in `kept`. Throws FileError.
 void write_file_atomically(const std::string& path, std::string_view bytes, int new_file_mode = 0666,
                            const KeptFiles& kept = {});
 
 // Writes `bytes` over the existing file at `path` in place (truncating it first), for
-// a folder that takes no temporary file. Only a regular file that belongs to the user is
-// written (a link at `path` is not followed); anything else is refused with EACCES
+// a folder that takes no temporary file. Only a regular file that the user may write is
+// written (a link at `path` is not followed), and in a world-writable sticky folder
+// (like /tmp) only one that belongs to the user; anything else is refused with EACCES
 // before it is touched. A failure part-way leaves what was written. Throws FileError.
 void write_file_in_place(const std::string& path, std::string_view bytes);
 

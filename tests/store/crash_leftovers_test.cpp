@@ -113,6 +113,28 @@ TEST(WriteLeftovers, NextWriteRemovesPartialCopiesOfTheSameFile) {
     for (const auto& name : kept) EXPECT_EQ(read_text(dir.file(name)), "someone else's") << name;
 }
 
+// Only the user's own regular files are such copies: another user's file of that name
+// (anybody may make one in a shared folder like /tmp) or a link is left alone.
+TEST(WriteLeftovers, CleanupTakesOnlyTheUsersOwnFiles) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    TempDir dir;
+    DatabaseService s(dir.str());
+    ASSERT_TRUE(StoreTestAccess::open_first_run_quickly(s, "master").success);
+    const std::string mine = dir.file(".Lockfolio.csv.0badf00d.tmp"), theirs = dir.file(".Lockfolio.csv.12345678.tmp"),
+                      link = dir.file(".Lockfolio.csv.abcdef01.tmp"), linked = dir.file("linked");
+    write_text(mine, "partial, pw in the clear");
+    write_text(theirs, "someone else's");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    write_text(linked, "linked");
+    fs::create_symlink(linked, link);
+
+    ASSERT_TRUE(s.export_csv(false).success);
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_EQ(read_text(theirs), "someone else's");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_text(linked), "linked");
+}
+
 // A file named like such a copy may be the store's own: the database moved there
 // through the store. The cleanup never takes it, and moves to and from such a name
 // (whose configuration rewrite runs the cleanup beside the configuration) keep the vault.

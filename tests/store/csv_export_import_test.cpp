@@ -551,43 +551,85 @@ TEST_F(CsvExportImportTest, ExportFollowsNoOtherUsersLinkInASharedStickyFolder) 
     EXPECT_EQ(read_text(loot.string()).rfind(kHeaderLine, 0), 0u);
 }
 
-// Where the system refuses to rename over another user's file (a sticky folder), the
-// export must not write into that file in place either. Run as a second user.
-TEST(CsvExportAsAnotherUser, NeverWritesInPlaceIntoAnotherUsersFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
-    TempDir dir("csv-users");
-    const fs::path data = dir.path() / "data", shared = dir.path() / "shared";
-    fs::create_directory(data);
-    fs::create_directory(shared);
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-    const std::string victim = (shared / "passwords.csv").string();
-    write_text(victim, "theirs");
-    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
-
+// Runs a plain export to `target` as user nobody (root only: setuid in a child) with a
+// new store in `data`, which belongs to nobody. Answers the child's exit code: 0 the
+// export succeeded, 1 it answered "Export failed: ...", 77 nobody cannot be acted as
+// here, anything else a failure before the export.
+int plain_export_as_nobody(const fs::path& data, const std::string& target, std::string* message) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
     const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) return -1;
     if (pid == 0) {
+        ::close(out[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
         int code = 0;
         try {
             DatabaseService s(data.string());
             if (!StoreTestAccess::open_first_run_quickly(s, "master").success) ::_exit(3);
-            if (!s.update_sys_config("EXPORT_FILE", std::nullopt, victim).success) ::_exit(4);
+            if (!s.update_sys_config("EXPORT_FILE", std::nullopt, target).success) ::_exit(4);
             const OpResult r = s.export_csv(false);
-            code = r.success ? 1 : r.message.rfind("Export failed: ", 0) == 0 ? 0 : 2;
+            (void)!::write(out[1], r.message.data(), r.message.size());
+            code = r.success ? 0 : r.message.rfind("Export failed: ", 0) == 0 ? 1 : 2;
         } catch (...) {
             code = 5;
         }
         ::_exit(code);
     }
+    ::close(out[1]);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) message->append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot act as user nobody here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the export answered success";
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Writing a file in place, when its folder takes no new file, depends on where it is.
+// In a world-writable sticky folder (like /tmp), where the system refuses to rename over
+// another user's file, the export must not write into that file in place either.
+// Elsewhere any regular file the user may write is written in place (here one that is
+// writable for the user's group, in a folder the user cannot write), keeping its owner
+// and mode. Run as a second user.
+TEST(CsvExportAsAnotherUser, WritesInPlaceOnlyWhereTheFileIsTheirsToWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+    TempDir dir("csv-users");
+    const fs::path data = dir.path() / "data", shared = dir.path() / "shared", closed = dir.path() / "closed";
+    fs::create_directory(data);
+    fs::create_directory(shared);
+    fs::create_directory(closed);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0755), 0);
+    const std::string victim = (shared / "passwords.csv").string();
+    write_text(victim, "theirs");
+    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
+    const std::string group_file = (closed / "team.csv").string();
+    write_text(group_file, std::string(5000, 'x'));  // longer than the export: nothing of it may stay
+    ASSERT_EQ(::chown(group_file.c_str(), 1, 65534), 0);
+    ASSERT_EQ(::chmod(group_file.c_str(), 0660), 0);
+
+    std::string message;
+    int code = plain_export_as_nobody(data, victim, &message);
+    if (code == 77) GTEST_SKIP() << "cannot act as user nobody here";
+    EXPECT_EQ(code, 1) << "0: the export answered success; " << message;
     EXPECT_EQ(read_text(victim), "theirs");
+
+    fs::remove_all(data);
+    fs::create_directory(data);
+    ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+    message.clear();
+    code = plain_export_as_nobody(data, group_file, &message);
+    EXPECT_EQ(code, 0) << message;
+    const std::string text = read_text(group_file);
+    EXPECT_EQ(text.rfind(kHeaderLine, 0), 0u);
+    EXPECT_EQ(text.find("xxxxxxxx"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat(group_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(folder_entries(closed), std::set<std::string>{"team.csv"});
 }
 #endif
 
