@@ -266,4 +266,83 @@ TEST_F(KeyboardPaths, EveryGeneratorTabStopShowsItsFocus) {
     EXPECT_EQ(seen.size(), watched.size()) << seen.join(", ").toStdString();
 }
 
+// The controls of a dialog that Tab stops at, in no particular order.
+QList<QWidget*> tab_stops(Dialog* dlg) {
+    QList<QWidget*> stops;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(dlg) &&
+            w->isEnabled())
+            stops << w;
+    return stops;
+}
+
+QString stop_name(QWidget* w) {
+    if (!w) return QStringLiteral("<none>");
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// In every dialog, on the desktop and on a phone, Tab walks its content, then
+// its action buttons, reaching each control once, and wraps back to where it
+// started; Shift+Tab walks the same way back and wraps too.
+TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
+    struct Case {
+        const char* name;
+        std::function<void(MainView&)> opener;
+    };
+    const Case dialogs[] = {{"search", [](MainView& v) { v.search_account(); }},
+                            {"add", [](MainView& v) { v.add_account(); }},
+                            {"edit", [](MainView& v) { v.edit_account(); }},
+                            {"export", [](MainView& v) { v._export_data(); }},
+                            {"import", [](MainView& v) { v._import_data(); }},
+                            {"settings", [](MainView& v) { v._open_settings(); }},
+                            {"generator", [](MainView& v) { v._gen_pass(); }},
+                            {"about", [](MainView& v) { v._show_about(); }}};
+    for (const QString platform : {"windows", "android"}) {
+        for (const Case& c : dialogs) {
+            SCOPED_TRACE(platform.toStdString() + " " + c.name);
+            open(platform);
+            if (platform == "android") w_->page.resize(320, 568);
+            c.opener(*view_);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            Dialog* dlg = dialog();
+            ASSERT_NE(dlg, nullptr);
+            const QList<QWidget*> stops = tab_stops(dlg);
+            QList<QWidget*> actions;
+            for (QWidget* w : stops)
+                for (QWidget* a : dlg->action_widgets())
+                    if (w == a || a->isAncestorOf(w)) actions << w;
+            ASSERT_FALSE(actions.isEmpty());
+
+            // The dialog opens with the keys in its content, where that has a control.
+            QWidget* start = QApplication::focusWidget();
+            ASSERT_TRUE(stops.contains(start)) << stop_name(start).toStdString();
+            EXPECT_EQ(actions.contains(start), stops.size() == actions.size()) << stop_name(start).toStdString();
+
+            QList<QWidget*> forward{start};
+            for (int i = 0; i < stops.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << QApplication::focusWidget();
+            }
+            QStringList names;
+            for (QWidget* w : forward) names << stop_name(w);
+            const std::string walk = names.join(" > ").toStdString();
+            EXPECT_EQ(forward.back(), start) << walk;  // wrapped
+            forward.removeLast();
+            for (QWidget* w : stops) EXPECT_EQ(forward.count(w), 1) << stop_name(w).toStdString() << ": " << walk;
+            // The action buttons are the last stops before the walk wraps.
+            for (int i = 0; i < forward.size(); ++i)
+                EXPECT_EQ(actions.contains(forward[i]), i >= forward.size() - actions.size())
+                    << stop_name(forward[i]).toStdString() << ": " << walk;
+
+            QList<QWidget*> backward;
+            for (int i = 0; i < stops.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                backward.prepend(QApplication::focusWidget());
+            }
+            EXPECT_EQ(backward, forward) << walk;
+            w_.reset();
+        }
+    }
+}
+
 }  // namespace
