@@ -198,6 +198,8 @@ class QVBoxLayout;
 // less. Where a window is narrower, it takes the width it is given and its
 // controls follow that width. A visible scroll bar keeps a gap to the
 // controls beside it. Controls go into column(), with body() as their parent.
+// A control of the column that takes the keyboard focus is scrolled whole
+// into view, its frame and focus ring included.
 class ScrollColumn : public QWidget {
     Q_OBJECT
 public:
@@ -225,6 +227,7 @@ protected:
 private:
     int body_height(int width) const;
     QMargins padding_for(int width) const;
+    void show_whole(QWidget* focused);
     int wanted_width() const;
 
     QMargins padding_;

@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 
 #include "controls.h"
 #include "db_service.h"
+#include "fit_support.h"
 #include "main_view.h"
 #include "page.h"
 #include "ui_test_support.h"
@@ -342,6 +345,53 @@ TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
             EXPECT_EQ(backward, forward) << walk;
             w_.reset();
         }
+    }
+}
+
+// Where the generator and the settings scroll, each control that Tab or
+// Shift+Tab gives the keys to is scrolled whole into view, its frame and
+// focus ring included, also where the walk wraps from one end to the other.
+TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
+    struct Case {
+        const char* name;
+        const char* platform;
+        QSize size;
+        std::function<void(MainView&)> opener;
+    };
+    const auto gen = [](MainView& v) { v._gen_pass(); };
+    const auto settings = [](MainView& v) { v._open_settings(); };
+    const Case cases[] = {{"generator", "windows", {560, 420}, gen},     {"generator", "windows", {560, 380}, gen},
+                          {"generator", "android", {320, 568}, gen},     {"settings", "windows", {560, 420}, settings},
+                          {"settings", "android", {320, 568}, settings}};
+    // What a person looks at for a stop: a text field's frame, else the control.
+    const auto shown = [](QWidget* w) -> QWidget* {
+        auto* field = w ? qobject_cast<TextField*>(w->parentWidget()) : nullptr;
+        return field ? field : w;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.platform + " " + std::to_string(c.size.width()) + "x" +
+                     std::to_string(c.size.height()));
+        open(c.platform);
+        w_->page.resize(c.size);
+        c.opener(*view_);
+        settle();
+        ASSERT_NE(dialog(), nullptr);
+        auto* scroll = dialog()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);  // it scrolls at this size
+        const int stops = tab_stops(dialog()).size();
+        // Twice round forward, then twice round backward.
+        for (const auto& [key, modifier] : {std::pair{Qt::Key_Tab, Qt::NoModifier},
+                                            std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+            for (int i = 0; i < 2 * stops; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key, modifier);
+                QCoreApplication::processEvents();
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && dialog()->isAncestorOf(focus));
+                EXPECT_TRUE(shown_whole(shown(focus), &w_->page)) << key_name(key) << " " << i;
+            }
+        }
+        w_.reset();
     }
 }
 
