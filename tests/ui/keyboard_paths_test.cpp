@@ -395,4 +395,25 @@ TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
     }
 }
 
+// A dialog with a scroll area of its own, where the walk wraps: the first
+// field of the account form comes back into view after the last button.
+TEST_F(KeyboardPaths, TabWrapBringsTheAccountFormsFirstFieldIntoView) {
+    open("windows");
+    w_->page.resize(560, 380);
+    view_->add_account();
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    auto* scroll = dialog()->findChild<QScrollArea*>("account_form_scroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    find<TextField>("comment_field")->editor()->setFocus(Qt::TabFocusReason);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    for (const char* name : {"cancel_btn", "save_btn", "acc_name_field_edit"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), name);
+    }
+    settle();
+    EXPECT_TRUE(shown_whole(find<QWidget>("acc_name_field"), &w_->page));
+}
+
 }  // namespace
