@@ -938,8 +938,8 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
     scroll_->setWidget(body_);
     // A column that grows or shrinks asks the dialog for its new height.
     body_->installEventFilter(this);
-    // Whatever gives a control of the column the keys (Tab, Shift+Tab, a
-    // wrap from one end to the other, a click), it is scrolled whole into view.
+    // Whatever gives a control of the column the keys from the keyboard (Tab,
+    // Shift+Tab, a wrap from one end to the other), it is scrolled whole into view.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { show_whole(now); });
     // Set once the column's layout has finished: narrowing the viewport from
     // inside it would leave the controls at the width they had before.
@@ -1011,6 +1011,8 @@ QSize ScrollColumn::minimumSizeHint() const {
 
 void ScrollColumn::show_whole(QWidget* focused) {
     if (!focused || !body_->isAncestorOf(focused)) return;
+    // A control clicked is where the pointer is: it stays under it while a drag goes on.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
     // A text field's frame and focus ring belong to the field around its editor.
     QWidget* control = focused;
     for (QWidget* p = focused->parentWidget(); p && p != body_; p = p->parentWidget())
