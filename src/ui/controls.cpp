@@ -940,7 +940,8 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
     body_->installEventFilter(this);
     // Whatever gives a control of the column the keys from the keyboard (Tab,
     // Shift+Tab, a wrap from one end to the other), it is scrolled whole into view.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { show_whole(now); });
+    focus_watch_ =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { show_whole(now); });
     // Set once the column's layout has finished: narrowing the viewport from
     // inside it would leave the controls at the width they had before.
     connect(
@@ -955,6 +956,9 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
         },
         Qt::QueuedConnection);
 }
+
+// Its controls give up the focus while they are destroyed, after the column has stopped being one.
+ScrollColumn::~ScrollColumn() { disconnect(focus_watch_); }
 
 void ScrollColumn::set_padding(const QMargins& padding) {
     padding_ = padding;

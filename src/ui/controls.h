@@ -204,6 +204,7 @@ class ScrollColumn : public QWidget {
     Q_OBJECT
 public:
     explicit ScrollColumn(int width, QWidget* parent = nullptr);
+    ~ScrollColumn() override;
 
     QVBoxLayout* column() const { return column_; }
     QWidget* body() const { return body_; }
@@ -236,4 +237,5 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    QMetaObject::Connection focus_watch_;
 };
