@@ -198,10 +198,13 @@ class QVBoxLayout;
 // less. Where a window is narrower, it takes the width it is given and its
 // controls follow that width. A visible scroll bar keeps a gap to the
 // controls beside it. Controls go into column(), with body() as their parent.
+// A control of the column that takes the keyboard focus is scrolled whole
+// into view, its frame and focus ring included.
 class ScrollColumn : public QWidget {
     Q_OBJECT
 public:
     explicit ScrollColumn(int width, QWidget* parent = nullptr);
+    ~ScrollColumn() override;
 
     QVBoxLayout* column() const { return column_; }
     QWidget* body() const { return body_; }
@@ -225,6 +228,7 @@ protected:
 private:
     int body_height(int width) const;
     QMargins padding_for(int width) const;
+    void show_whole(QWidget* focused);
     int wanted_width() const;
 
     QMargins padding_;
@@ -233,4 +237,5 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    QMetaObject::Connection focus_watch_;
 };

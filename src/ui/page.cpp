@@ -10,6 +10,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSet>
 #include <QSplitter>
 #include <QTranslator>
 #include <QTreeView>
@@ -160,6 +162,30 @@ void Dialog::set_surface_color(const QColor& color) {
 }
 
 void Dialog::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+bool Dialog::focusNextPrevChild(bool next) {
+    // The dialog's controls in the window's focus chain, which may also hold
+    // the controls beneath the scrim; a chain that never comes back ends the walk.
+    QList<QWidget*> stops;
+    QSet<QWidget*> seen;
+    for (QWidget* w = nextInFocusChain(); w && w != this && !seen.contains(w); w = w->nextInFocusChain()) {
+        seen.insert(w);
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() &&
+            w->isVisibleTo(this) && w->isEnabled())
+            stops.push_back(w);
+    }
+    if (stops.isEmpty()) return true;  // the keys stay with the dialog
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget* target = stops[to];
+    // A scroll area brings the control into view by itself only for a step
+    // that starts inside it: a wrap, or a step in from the buttons, does not.
+    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(target);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 void Dialog::restyle() {
     setStyleSheet(QStringLiteral("Dialog { background: %1; border-radius: %2px; }")

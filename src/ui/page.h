@@ -75,6 +75,9 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;  // taken, so it never reaches the scrim
+    // Tab and Shift+Tab go round the dialog's own controls in their Tab order
+    // and wrap from the last to the first and back.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     friend class Page;

@@ -411,6 +411,7 @@ void MainView::_open_settings() {
         page.update();
     });
     dlg->add_action(close_btn);
+    QWidget::setTabOrder(import_button, close_btn);  // the action after the rows
 
     lang_box->set_value(q(st->current_lang));
     tz_box->set_value(q(st->current_tz));

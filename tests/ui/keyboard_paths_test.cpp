@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QMap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 
 #include "controls.h"
 #include "db_service.h"
+#include "fit_support.h"
 #include "main_view.h"
 #include "page.h"
 #include "ui_test_support.h"
@@ -264,6 +267,153 @@ TEST_F(KeyboardPaths, EveryGeneratorTabStopShowsItsFocus) {
         QTest::keyClick(w, Qt::Key_Tab);
     }
     EXPECT_EQ(seen.size(), watched.size()) << seen.join(", ").toStdString();
+}
+
+// The controls of a dialog that Tab stops at, in no particular order.
+QList<QWidget*> tab_stops(Dialog* dlg) {
+    QList<QWidget*> stops;
+    for (QWidget* w : dlg->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isVisibleTo(dlg) &&
+            w->isEnabled())
+            stops << w;
+    return stops;
+}
+
+QString stop_name(QWidget* w) {
+    if (!w) return QStringLiteral("<none>");
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// In every dialog, on the desktop and on a phone, Tab walks its content, then
+// its action buttons, reaching each control once, and wraps back to where it
+// started; Shift+Tab walks the same way back and wraps too.
+TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
+    struct Case {
+        const char* name;
+        std::function<void(MainView&)> opener;
+    };
+    const Case dialogs[] = {{"search", [](MainView& v) { v.search_account(); }},
+                            {"add", [](MainView& v) { v.add_account(); }},
+                            {"edit", [](MainView& v) { v.edit_account(); }},
+                            {"export", [](MainView& v) { v._export_data(); }},
+                            {"import", [](MainView& v) { v._import_data(); }},
+                            {"settings", [](MainView& v) { v._open_settings(); }},
+                            {"generator", [](MainView& v) { v._gen_pass(); }},
+                            {"about", [](MainView& v) { v._show_about(); }}};
+    for (const QString platform : {"windows", "android"}) {
+        for (const Case& c : dialogs) {
+            SCOPED_TRACE(platform.toStdString() + " " + c.name);
+            open(platform);
+            if (platform == "android") w_->page.resize(320, 568);
+            c.opener(*view_);
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            Dialog* dlg = dialog();
+            ASSERT_NE(dlg, nullptr);
+            const QList<QWidget*> stops = tab_stops(dlg);
+            QList<QWidget*> actions;
+            for (QWidget* w : stops)
+                for (QWidget* a : dlg->action_widgets())
+                    if (w == a || a->isAncestorOf(w)) actions << w;
+            ASSERT_FALSE(actions.isEmpty());
+
+            // The dialog opens with the keys in its content, where that has a control.
+            QWidget* start = QApplication::focusWidget();
+            ASSERT_TRUE(stops.contains(start)) << stop_name(start).toStdString();
+            EXPECT_EQ(actions.contains(start), stops.size() == actions.size()) << stop_name(start).toStdString();
+
+            QList<QWidget*> forward{start};
+            for (int i = 0; i < stops.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                forward << QApplication::focusWidget();
+            }
+            QStringList names;
+            for (QWidget* w : forward) names << stop_name(w);
+            const std::string walk = names.join(" > ").toStdString();
+            EXPECT_EQ(forward.back(), start) << walk;  // wrapped
+            forward.removeLast();
+            for (QWidget* w : stops) EXPECT_EQ(forward.count(w), 1) << stop_name(w).toStdString() << ": " << walk;
+            // The action buttons are the last stops before the walk wraps.
+            for (int i = 0; i < forward.size(); ++i)
+                EXPECT_EQ(actions.contains(forward[i]), i >= forward.size() - actions.size())
+                    << stop_name(forward[i]).toStdString() << ": " << walk;
+
+            QList<QWidget*> backward;
+            for (int i = 0; i < stops.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                backward.prepend(QApplication::focusWidget());
+            }
+            EXPECT_EQ(backward, forward) << walk;
+            w_.reset();
+        }
+    }
+}
+
+// Where the generator and the settings scroll, each control that Tab or
+// Shift+Tab gives the keys to is scrolled whole into view, its frame and
+// focus ring included, also where the walk wraps from one end to the other.
+TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
+    struct Case {
+        const char* name;
+        const char* platform;
+        QSize size;
+        std::function<void(MainView&)> opener;
+    };
+    const auto gen = [](MainView& v) { v._gen_pass(); };
+    const auto settings = [](MainView& v) { v._open_settings(); };
+    const Case cases[] = {{"generator", "windows", {560, 420}, gen},     {"generator", "windows", {560, 380}, gen},
+                          {"generator", "android", {320, 568}, gen},     {"settings", "windows", {560, 420}, settings},
+                          {"settings", "android", {320, 568}, settings}};
+    // What a person looks at for a stop: a text field's frame, else the control.
+    const auto shown = [](QWidget* w) -> QWidget* {
+        auto* field = w ? qobject_cast<TextField*>(w->parentWidget()) : nullptr;
+        return field ? field : w;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.platform + " " + std::to_string(c.size.width()) + "x" +
+                     std::to_string(c.size.height()));
+        open(c.platform);
+        w_->page.resize(c.size);
+        c.opener(*view_);
+        settle();
+        ASSERT_NE(dialog(), nullptr);
+        auto* scroll = dialog()->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);  // it scrolls at this size
+        const int stops = tab_stops(dialog()).size();
+        // Twice round forward, then twice round backward.
+        for (const auto& [key, modifier] : {std::pair{Qt::Key_Tab, Qt::NoModifier},
+                                            std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+            for (int i = 0; i < 2 * stops; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), key, modifier);
+                QCoreApplication::processEvents();
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && dialog()->isAncestorOf(focus));
+                EXPECT_TRUE(shown_whole(shown(focus), &w_->page)) << key_name(key) << " " << i;
+            }
+        }
+        w_.reset();
+    }
+}
+
+// A dialog with a scroll area of its own, where the walk wraps: the first
+// field of the account form comes back into view after the last button.
+TEST_F(KeyboardPaths, TabWrapBringsTheAccountFormsFirstFieldIntoView) {
+    open("windows");
+    w_->page.resize(560, 380);
+    view_->add_account();
+    settle();
+    ASSERT_NE(dialog(), nullptr);
+    auto* scroll = dialog()->findChild<QScrollArea*>("account_form_scroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    find<TextField>("comment_field")->editor()->setFocus(Qt::TabFocusReason);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    for (const char* name : {"cancel_btn", "save_btn", "acc_name_field_edit"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(focused(), name);
+    }
+    settle();
+    EXPECT_TRUE(shown_whole(find<QWidget>("acc_name_field"), &w_->page));
 }
 
 }  // namespace
