@@ -369,7 +369,7 @@ private:
 }  // namespace
 
 QString focus_ring_sheet(const QString& selector, int radius) {
-    return QStringLiteral("%1 { border: 2px solid transparent; border-radius: %2px; }"
+    return QStringLiteral("%1 { border: 2px solid transparent; border-radius: %2px; padding: 2px; }"
                           "%1:focus { border-color: %3; }")
         .arg(selector)
         .arg(radius)

@@ -118,7 +118,8 @@ QPushButton* text_button(const QString& text, const QColor& color = color("PRIMA
 
 // The style sheet that gives a scroll area which is a Tab stop the focus ring
 // of the other controls: 2 px of the primary colour along its edge while it
-// has the focus (transparent otherwise, so its content never moves).
+// has the focus, 2 px clear of the content (transparent otherwise, so the
+// content never moves).
 // `selector` picks the area, e.g. "QScrollArea#notes".
 QString focus_ring_sheet(const QString& selector, int radius = 4);
 
