@@ -76,15 +76,13 @@ std::vector<QWidget*> tab_stops(QWidget* root) {
     return stops;
 }
 
-// The screens that Tab walks: the login, both main windows and every dialog
-// of each, in the language of the test. `visit` gets each screen's root (the
-// page without a dialog, or the dialog on top) with the window it is in.
+// A screen of the main window: the window itself or one of its dialogs.
 struct Screen {
     std::string name;
     std::function<Dialog*(MainView&)> open;  // nullptr: the main window itself
 };
 
-const std::vector<Screen>& dialog_screens() {
+const std::vector<Screen>& main_window_screens() {
     static const std::vector<Screen> screens = {
         {"main window", nullptr},
         {"search", [](MainView& v) { v.search_account(); return v.page.dialog(); }},
@@ -99,7 +97,10 @@ const std::vector<Screen>& dialog_screens() {
     return screens;
 }
 
-void for_each_screen(DatabaseService& db, const std::function<void(Page&, QWidget* root)>& visit) {
+// Visits every screen on both platforms, in the language of the test: the
+// login, then the main window and each of its dialogs. `visit` gets the
+// screen's root: the page without a dialog, or the dialog on top.
+void for_each_screen(DatabaseService& db, const std::function<void(QWidget* root)>& visit) {
     for (const QString platform : {"windows", "android"}) {
         SCOPED_TRACE(platform.toStdString());
         {
@@ -110,9 +111,9 @@ void for_each_screen(DatabaseService& db, const std::function<void(Page&, QWidge
             page.emplace_view<LoginView>(page, login_db);
             page.show();
             activate(page);
-            visit(page, &page);
+            visit(&page);
         }
-        for (const Screen& screen : dialog_screens()) {
+        for (const Screen& screen : main_window_screens()) {
             SCOPED_TRACE(screen.name);
             Window w(platform);
             MainView& view = w.open(db);
@@ -123,7 +124,7 @@ void for_each_screen(DatabaseService& db, const std::function<void(Page&, QWidge
                 QCoreApplication::processEvents();
                 ASSERT_NE(root, nullptr);
             }
-            visit(w.page, root);
+            visit(root);
         }
     }
 }
@@ -217,7 +218,7 @@ TEST(AccessibleNames, EveryTabStopAndEveryButtonOfEveryScreenIsNamed) {
     for (const char* lang : {"en", "zh", "fr"}) {
         SCOPED_TRACE(lang);
         Language language(lang);
-        for_each_screen(*store.db, [](Page&, QWidget* root) {
+        for_each_screen(*store.db, [](QWidget* root) {
             std::vector<QWidget*> controls = tab_stops(root);
             ASSERT_FALSE(controls.empty());
             for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
@@ -333,7 +334,7 @@ TEST(FocusMarks, EveryTabStopOfEveryScreenShowsTheFocus) {
             if (auto* field = qobject_cast<TextField*>(p)) return field;
         return w;
     };
-    for_each_screen(*store.db, [&](Page&, QWidget* root) {
+    for_each_screen(*store.db, [&](QWidget* root) {
         root->window()->setAttribute(Qt::WA_KeyboardFocusChange);  // as Tab leaves it
         for (QWidget* w : tab_stops(root)) {
             if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
