@@ -1,7 +1,9 @@
 // The password generator dialog: random passwords and PINs from chosen
 // character classes and a chosen length, shown in clear text and copied to the
 // clipboard on request. Its labels are fixed English texts and its two
-// messages fixed Chinese texts, the same in every UI language.
+// messages fixed Chinese texts, the same in every UI language. The controls
+// that show no text of their own (the password, Copy, the preset drop-down)
+// are named for assistive technology from the UI texts.
 #include <QCoreApplication>
 #include <QFrame>
 #include <QStyleOptionComboBox>
@@ -25,6 +27,7 @@
 #include <memory>
 
 #include "controls.h"
+#include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "password_generator.h"
@@ -296,6 +299,7 @@ void MainView::_gen_pass() {
     // The password, Generate and Copy.
     gen->password_field = new TextField({}, column_box);
     gen->password_field->setObjectName("password_field");
+    gen->password_field->setAccessibleName(QString::fromStdString(Config::tr("MainView.gen_pass.password_field")));
     gen->password_field->set_read_only(true);
     // A password too long for one line wraps, anywhere, so that it is always seen whole.
     gen->password_field->set_multiline(true, 1, 0);
@@ -304,6 +308,7 @@ void MainView::_gen_pass() {
     generate_btn->setObjectName("generate_btn");
     QToolButton* copy_btn = style::icon_button("content_copy", {}, style::color("ON_SURFACE_VARIANT"), 24, column_box);
     copy_btn->setObjectName("copy_btn");
+    copy_btn->setAccessibleName(QString::fromStdString(Config::tr("MainView.gen_pass.copy_btn")));
     gen->password_row = new PasswordRow(gen->password_field, generate_btn, copy_btn, column_box);
     column->addWidget(gen->password_row);
 
@@ -345,6 +350,7 @@ void MainView::_gen_pass() {
 
     gen->preset_dropdown = new Dropdown({}, column_box);
     gen->preset_dropdown->setObjectName("preset_dropdown");
+    gen->preset_dropdown->setAccessibleName(QString::fromStdString(Config::tr("MainView.gen_pass.preset")));
     gen->preset_dropdown->set_width(400);
     gen->preset_dropdown->setMinimumWidth(0);  // narrower only in a narrower window
     QStringList preset_names;

@@ -60,6 +60,8 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     password->setObjectName("password_field");
     password->line_edit()->setObjectName("password");  // the editor takes the keys
     password->set_password(true, /*can_reveal=*/true);
+    // The show-password control shows only its eye: a name, not a tooltip.
+    if (QWidget* reveal = password->reveal_control()) reveal->setAccessibleName(tr_text("LoginView.show_password"));
     password->set_width(280);
     password->set_bgcolor(white);
     password->set_border_radius(8);

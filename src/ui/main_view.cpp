@@ -118,6 +118,7 @@ MainView::MainView(Page& page_, DatabaseService& db_) : page(page_), db(db_) {
 
     acc_list = new AccountList(spare_.get());
     acc_list->setObjectName("acc_list");
+    acc_list->setAccessibleName(tr("MainView.build_ui_android.upper_panel"));  // the phone's heading above it
     // A click on a line and the move keys select alike.
     QObject::connect(acc_list, &AccountList::row_chosen, acc_list, [this](int row) { list_select(row); });
     build_detail_card();
@@ -194,7 +195,10 @@ void MainView::build_detail_card() {
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
+    // A Tab stop (the keys scroll it), named by its label, with a focus ring.
+    area->setAccessibleName(tr("MainView.list_select.comment").trimmed());
+    area->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }" +
+                        style::focus_ring_sheet("QScrollArea#detail_comment_area"));
     auto* comment = new WrapLabel;  // its text starts at the top, however tall the area
     comment->setObjectName("detail_comment");
     comment->setFont(pixel_font(comment->font(), 15));

@@ -16,6 +16,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 #include "account_list.h"
 #include "global_config.h"
 #include "page.h"
@@ -151,8 +153,11 @@ void MainView::build_ui_android() {
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // A Tab stop (the keys scroll it) with a focus ring.
+        scroll->setAccessibleName(tr("MainView.build_ui_android.lower_panel"));
         scroll->setStyleSheet("QScrollArea#detail_scroll, QScrollArea#detail_scroll > QWidget > QWidget"
-                              " { background: transparent; }");
+                              " { background: transparent; }" +
+                              style::focus_ring_sheet("QScrollArea#detail_scroll"));
         scroll->setWidget(detail_column);
         card_layout->addWidget(scroll);
     }
@@ -171,15 +176,20 @@ void MainView::build_ui_android() {
     auto* left = new QHBoxLayout();
     left->setSpacing(4);
     left->setAlignment(Qt::AlignTop);
+    // Without tooltips; each is named by the text of its command.
     struct Button {
         const char* icon;
         const char* name;
+        const char* text_key;
         void (MainView::*on_click)();
     };
-    for (const Button& b : {Button{"search", "search_btn", &MainView::search_account},
-                            Button{"dataset_outlined", "show_all_btn", &MainView::_show_all_accounts}}) {
+    for (const Button& b :
+         {Button{"search", "search_btn", "MainView.build_ui_win.IconButton.Search", &MainView::search_account},
+          Button{"dataset_outlined", "show_all_btn", "MainView.build_ui_win.IconButton.ShowAll",
+                 &MainView::_show_all_accounts}}) {
         QToolButton* button = style::icon_button(b.icon, {}, style::color("ON_SURFACE_VARIANT"), 22, bottom_bar);
         button->setObjectName(b.name);
+        button->setAccessibleName(tr(b.text_key));
         QObject::connect(button, &QToolButton::clicked, button,
                          [this, on_click = b.on_click] { (this->*on_click)(); });
         left->addWidget(button);
@@ -188,6 +198,7 @@ void MainView::build_ui_android() {
     buttons->addStretch(1);
     QToolButton* menu_button = style::icon_button("menu", {}, style::color("ON_SURFACE_VARIANT"), 24, bottom_bar);
     menu_button->setObjectName("menu_btn");
+    menu_button->setAccessibleName(tr("MainView.build_ui_android.PopupMenuButton.menu"));
     QMenu* menu = popup_menu(*this, menu_button);
     // The menu opens above the button, its right edge at the button's.
     QObject::connect(menu_button, &QToolButton::clicked, menu, [menu_button, menu] {
@@ -202,8 +213,17 @@ void MainView::build_ui_android() {
     // phone shows no filter row: they stay off the page.
     setup_filter_controls();
 
-    // Tab in reading order: the list, then the bottom bar.
-    QWidget::setTabOrder(acc_list, bottom_bar->findChild<QWidget*>("search_btn"));
+    // Tab in reading order, down the screen: the list, the details (the
+    // comment area lies inside them), then the bottom bar from left to right.
+    {
+        QWidget* const chain[] = {acc_list,
+                                  detail_card->findChild<QWidget*>("detail_scroll"),
+                                  detail_column->findChild<QWidget*>("detail_comment_area"),
+                                  bottom_bar->findChild<QWidget*>("search_btn"),
+                                  bottom_bar->findChild<QWidget*>("show_all_btn"),
+                                  menu_button};
+        for (size_t i = 1; i < std::size(chain); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 
     page.add(layout, 1);
     page.set_bottom_bar(bottom_bar);

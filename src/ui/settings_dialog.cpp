@@ -363,6 +363,7 @@ void MainView::_open_settings() {
             label->setWordWrap(true);  // a longer label takes a second line rather than losing its start
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
+        if (button) button->setAccessibleName(tr(label_key));  // it shows only its icon: the row's label names it
         auto* row_widget = new SettingRow(content, label, control, phone ? 200 : 300, button, align_with);
         row_widget->setObjectName(name);
         column->addWidget(row_widget);

@@ -167,6 +167,7 @@ QToolButton* icon_button(std::string_view name, const QString& tooltip, const QC
     button->setIcon(icon(name, c, icon_size));
     button->setIconSize(QSize(icon_size, icon_size));
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     const int side = icon_size + 16;
@@ -366,6 +367,14 @@ private:
     QColor color_;
 };
 }  // namespace
+
+QString focus_ring_sheet(const QString& selector, int radius) {
+    return QStringLiteral("%1 { border: 2px solid transparent; border-radius: %2px; padding: 2px; }"
+                          "%1:focus { border-color: %3; }")
+        .arg(selector)
+        .arg(radius)
+        .arg(css(color("PRIMARY")));
+}
 
 QPushButton* text_button(const QString& text, const QColor& c, QWidget* parent) {
     return new TextButton(text, c, parent);

@@ -62,6 +62,8 @@ QLabel* icon_label(std::string_view name, const QColor& color, int size, QWidget
 
 // A flat round button showing one icon glyph (Material's icon button); with
 // the focus it shows a primary ring, and Enter, Return and Space click it.
+// Its tooltip is also its accessible name; a button without a tooltip is
+// named with setAccessibleName.
 QToolButton* icon_button(std::string_view name, const QString& tooltip = {},
                          const QColor& color = color("ON_SURFACE_VARIANT"), int icon_size = 24,
                          QWidget* parent = nullptr);
@@ -113,6 +115,13 @@ private:
 // shows a ring in its text colour, and Enter, Return and Space click it.
 QPushButton* text_button(const QString& text, const QColor& color = color("PRIMARY"),
                          QWidget* parent = nullptr);
+
+// The style sheet that gives a scroll area which is a Tab stop the focus ring
+// of the other controls: 2 px of the primary colour along its edge while it
+// has the focus, 2 px clear of the content (transparent otherwise, so the
+// content never moves).
+// `selector` picks the area, e.g. "QScrollArea#notes".
+QString focus_ring_sheet(const QString& selector, int radius = 4);
 
 struct Shadow {
     double blur_radius = 16;
