@@ -147,6 +147,7 @@ protected:
 
 private:
     int label_room() const;  // room above the outline for the floating label
+    void fit_menu(QWidget* container);  // the open list's size and place in the window
 
     QString label_;
     int label_size_ = 12;
