@@ -501,7 +501,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QFontMetrics fm(option.font);
         const QString text = index.data(Qt::DisplayRole).toString();
-        const int text_w = std::max(fm.horizontalAdvance(text), QFontMetrics(chosen_font(option.font)).horizontalAdvance(text));
+        const int text_w =
+            std::max(fm.horizontalAdvance(text), QFontMetrics(chosen_font(option.font)).horizontalAdvance(text));
         return {kPad + text_w + kPad + kCheck, std::max(box_->menu_row_height(), fm.height() + 8)};
     }
 
@@ -759,7 +760,8 @@ void Dropdown::fit_menu(QWidget* container) {
         widest = std::max(widest, list->itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width());
     QScrollBar* bar = list->verticalScrollBar();
     const int bar_now = bar->isVisible() ? bar->width() : 0;
-    const int bar_w = frame_h + rows_h > menu.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    const int bar_w =
+        frame_h + rows_h > menu.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
     const int frame_w = menu.width() - list->viewport()->width() - bar_now;
     menu.setWidth(std::min(std::max(menu.width(), frame_w + widest + bar_w), area.width()));
     // Position: inside the area, the left edge at the field's where it fits.

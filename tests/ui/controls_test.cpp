@@ -446,7 +446,8 @@ TEST(DropdownMenu, AnOptionWiderThanThePhoneWrapsInItsRow) {
     QAbstractItemView* view = box->view();
     QWidget* menu = view->parentWidget();
     ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
-    EXPECT_TRUE(QRect(page.mapToGlobal(QPoint()), page.size()).contains(QRect(menu->mapToGlobal(QPoint()), menu->size())));
+    const QRect window(page.mapToGlobal(QPoint()), page.size());
+    EXPECT_TRUE(window.contains(QRect(menu->mapToGlobal(QPoint()), menu->size())));
     EXPECT_GT(menu->width(), box->width());
     const QImage rows = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     // Text ink in a band of the row: dark pixels.
