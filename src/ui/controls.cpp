@@ -497,9 +497,13 @@ class MenuRowDelegate : public QStyledItemDelegate {
 public:
     explicit MenuRowDelegate(Dropdown* box) : QStyledItemDelegate(box), box_(box) {}
 
+    // The width that shows the text on one line, in the chosen row's weight
+    // too (the wider of the two).
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QFontMetrics fm(option.font);
-        const int text_w = fm.horizontalAdvance(index.data(Qt::DisplayRole).toString());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int text_w =
+            std::max(fm.horizontalAdvance(text), QFontMetrics(chosen_font(option.font)).horizontalAdvance(text));
         return {kPad + text_w + kPad + kCheck, std::max(box_->menu_row_height(), fm.height() + 8)};
     }
 
@@ -513,14 +517,19 @@ public:
         if (chosen) p->fillRect(r, style::with_opacity(0.12, style::color("PRIMARY")));
         if (hot) p->fillRect(r, style::with_opacity(0.08, style::color("ON_SURFACE")));
         const QColor fg = chosen ? style::color("PRIMARY") : style::color("ON_SURFACE");
-        QFont f = option.font;
-        if (chosen) f.setWeight(QFont::Medium);
+        const QFont f = chosen ? chosen_font(option.font) : option.font;
         p->setFont(f);
         p->setPen(fg);
         const QRect text_rect = r.adjusted(kPad, 0, -(kPad + kCheck), 0);
-        const QString text = QFontMetrics(f).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
-                                                        text_rect.width());
-        p->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (QFontMetrics(f).horizontalAdvance(text) <= text_rect.width()) {
+            p->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        } else {  // a menu as wide as the window still too narrow: the text wraps within the row
+            QTextOption wrap(Qt::AlignLeft | Qt::AlignVCenter);
+            wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            p->setClipRect(r);
+            p->drawText(QRectF(text_rect), text, wrap);
+        }
         if (chosen) {
             p->setFont(style::icon_font(20));
             p->drawText(QRect(r.right() - kPad - 20, r.top(), 20, r.height()), Qt::AlignCenter,
@@ -530,6 +539,10 @@ public:
     }
 
 private:
+    static QFont chosen_font(QFont f) {
+        f.setWeight(QFont::Medium);
+        return f;
+    }
     static constexpr int kPad = 12;
     static constexpr int kCheck = 28;  // room for the tick
     Dropdown* box_;
@@ -712,6 +725,7 @@ void Dropdown::showPopup() {
     QComboBox::showPopup();
     QWidget* container = view()->parentWidget();
     if (!container || !container->isVisible()) return;
+    fit_menu(container);
     // The chosen row stands in the middle of a long list, not at its edge.
     if (currentIndex() >= 0) view()->scrollTo(model()->index(currentIndex(), modelColumn()), QAbstractItemView::PositionAtCenter);
     // Rounded corners: the list's window takes the rounded shape.
@@ -720,6 +734,41 @@ void Dropdown::showPopup() {
     container->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     if (!shadow_) shadow_ = new MenuShadow;
     static_cast<MenuShadow*>(shadow_)->cover(container, this);
+}
+
+// Qt places the list by the screen and makes it as wide as the field. The
+// menu is widened to show its longest option whole, up to the window less
+// room for the shadow, and kept inside the window: no taller than it, moved
+// left or up where it would run past its edge.
+void Dropdown::fit_menu(QWidget* container) {
+    QRect area = QRect(window()->mapToGlobal(QPoint(0, 0)), window()->size()) - kMenuShadowRoom;
+    if (QScreen* screen = this->screen()) {
+        const QRect on_screen = area.intersected(screen->availableGeometry());
+        if (on_screen.height() >= 3 * row_height_ && on_screen.width() >= width()) area = on_screen;
+    }
+    QAbstractItemView* list = view();
+    QRect menu = container->geometry();
+    // Height: the list's frame and margins stay; the rows get what is left.
+    const int frame_h = menu.height() - list->viewport()->height();
+    const int rows_h = count() > 0 ? count() * list->visualRect(model()->index(0, modelColumn())).height() : 0;
+    menu.setHeight(std::min({menu.height(), area.height(), frame_h + rows_h}));
+    // Width: the widest row, the frame beside the rows and a scroll bar where the rows do not all show.
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, list->itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width());
+    QScrollBar* bar = list->verticalScrollBar();
+    const int bar_now = bar->isVisible() ? bar->width() : 0;
+    const int bar_w =
+        frame_h + rows_h > menu.height() ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar) : 0;
+    const int frame_w = menu.width() - list->viewport()->width() - bar_now;
+    menu.setWidth(std::min(std::max(menu.width(), frame_w + widest + bar_w), area.width()));
+    // Position: inside the area, the left edge at the field's where it fits.
+    menu.moveLeft(std::max(area.left(), std::min(menu.left(), area.right() + 1 - menu.width())));
+    menu.moveTop(std::max(area.top(), std::min(menu.top(), area.bottom() + 1 - menu.height())));
+    if (menu != container->geometry()) container->setGeometry(menu);
 }
 
 void Dropdown::hidePopup() {

@@ -132,6 +132,9 @@ public:
     // The open list is a Material menu: rows of menu_row_height() (40 on the
     // desktop, 48 on a phone page), rounded corners, a shadow beneath
     // (a window of its own, "dropdown_shadow"), the chosen row tinted and ticked.
+    // It grows wider than the field to show its longest option whole, up to
+    // the window less the shadow's room (a row still too long wraps onto a
+    // second line), and stays inside the window.
     int menu_row_height() const;
     void showPopup() override;
     void hidePopup() override;
@@ -147,6 +150,7 @@ protected:
 
 private:
     int label_room() const;  // room above the outline for the floating label
+    void fit_menu(QWidget* container);  // the open list's size and place in the window
 
     QString label_;
     int label_size_ = 12;

@@ -268,7 +268,10 @@ void MainView::setup_filter_controls() {
     // Both stand beside the "Filter" text, which names them.
     filter_text_field->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
     filter_checkbox->setAccessibleName(tr("MainView.build_ui_win.filter.label"));
-    filter_text_field->setFixedSize(150, 24);
+    // 150 wide where the row has room; narrower where the window leaves less.
+    filter_text_field->setFixedHeight(24);
+    filter_text_field->setMaximumWidth(150);
+    filter_checkbox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the field gives way, not the box
     filter_text_field->setFont(pixel_font(filter_text_field->font(), 12));
     filter_text_field->setTextMargins(8 - 2, 0, 8 - 2, 0);  // the frame adds its own 2
     filter_text_field->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -341,10 +344,10 @@ void MainView::build_ui_win() {
     filter_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // level with the text of its field
     filter_row->addWidget(filter_label);
 
-    filter_row->addWidget(filter_text_field);
+    filter_row->addWidget(filter_text_field, 1);
 
     filter_row->addWidget(filter_checkbox);
-    filter_row->addStretch(1);
+    filter_row->addStretch();  // takes only what the field leaves beyond its 150
     left->addWidget(acc_filter);
 
     left->addWidget(rule(left_panel, style::css(style::color("OUTLINE")), "filter_divider"));

@@ -428,6 +428,45 @@ TEST(DropdownMenu, RowsCornersShadowAndTheChosenRow) {
     }
 }
 
+// An option longer than the window is wide still shows whole: the menu takes
+// the window's width less its margins and the row wraps onto a second line
+// within its 48 px.
+TEST(DropdownMenu, AnOptionWiderThanThePhoneWrapsInItsRow) {
+    Page page("android");
+    page.resize(320, 568);
+    auto* box = new Dropdown("Time zone");
+    box->set_text_size(12);
+    box->set_width(200);
+    const QString long_text = "Antarctica/Far_South/A_Station_Whose_Name_Is_Longer_Than_The_Screen";
+    box->set_options(QStringList{"Short/One", long_text});
+    page.add(box);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    box->showPopup();
+    QAbstractItemView* view = box->view();
+    QWidget* menu = view->parentWidget();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+    const QRect window(page.mapToGlobal(QPoint()), page.size());
+    EXPECT_TRUE(window.contains(QRect(menu->mapToGlobal(QPoint()), menu->size())));
+    EXPECT_GT(menu->width(), box->width());
+    const QImage rows = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Text ink in a band of the row: dark pixels.
+    auto ink = [&](int row, int from, int to) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        EXPECT_EQ(r.height(), 48);
+        int n = 0;
+        for (int y = r.top() + from; y <= r.top() + to; ++y)
+            for (int x = r.left(); x <= std::min(r.right(), rows.width() - 1); ++x)
+                if (qGray(rows.pixel(x, y)) < 110) ++n;
+        return n;
+    };
+    EXPECT_EQ(ink(0, 4, 14), 0);  // one line, in the middle
+    EXPECT_EQ(ink(0, 34, 44), 0);
+    EXPECT_GT(ink(1, 4, 14), 0);  // two lines, above and below the middle
+    EXPECT_GT(ink(1, 34, 44), 0);
+    box->hidePopup();
+}
+
 // A multi-line field shows whole lines: as it grows line by line none scrolls
 // away above its first and no blank line waits below its last, also with lines
 // taller than the font's spacing (an emoji, Chinese); once it stops growing,

@@ -501,4 +501,46 @@ TEST_F(MainViewTest, FilterLabelStandsLevelWithItsField) {
     }
 }
 
+// The filter row fits its panel down to the smallest window: the label, the
+// field and the check box side by side, none over another, none past the
+// panel's edge; the field keeps its 150 where there is room and otherwise
+// takes what the other two leave.
+TEST_F(MainViewTest, FilterRowFitsInsideTheListPanel) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1000, 700}, Case{800, 600}, Case{560, 420}}) {
+        for (const char* shown : {"en", "zh", "fr"}) {
+            SCOPED_TRACE(std::string(shown) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
+            Language lang(shown);
+            Window w("windows");
+            w.page.resize(c.width, c.height);
+            MainView& view = w.open(db());
+            QCoreApplication::processEvents();
+            auto* panel = w.find<QWidget>("left_panel");
+            auto* label = w.find<QLabel>("filter_label");
+            ASSERT_TRUE(panel && label);
+            auto rect_in_panel = [&](QWidget* control) {
+                return QRect(control->mapTo(panel, QPoint()), control->size());
+            };
+            const QRect inside = panel->contentsRect();
+            const QRect label_rect = rect_in_panel(label);
+            const QRect field_rect = rect_in_panel(view.filter_text_field);
+            const QRect box_rect = rect_in_panel(view.filter_checkbox);
+            for (const QRect& r : {label_rect, field_rect, box_rect})
+                EXPECT_TRUE(inside.contains(r)) << r.x() << "+" << r.width() << " in " << inside.width();
+            EXPECT_LT(label_rect.right(), field_rect.left());
+            EXPECT_LT(field_rect.right(), box_rect.left());
+            // Each shows whole: the label's text, the box at its own size, a
+            // field wide enough for a few letters.
+            EXPECT_GE(label_rect.width(), label->fontMetrics().horizontalAdvance(label->text()));
+            EXPECT_GE(box_rect.width(), view.filter_checkbox->sizeHint().width());
+            EXPECT_GE(field_rect.width(), 60) << "in " << inside.width();
+            if (panel->width() >= 260) {
+                EXPECT_EQ(field_rect.width(), 150);
+            }
+        }
+    }
+}
+
 }  // namespace
