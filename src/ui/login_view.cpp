@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -35,6 +36,51 @@ QWidget* spacer(int height) {
     w->setFixedHeight(height);
     return w;
 }
+
+// The room around the login card: 40 above it and none elsewhere, so that on the
+// centred page the card sits 20 below the middle, and 24 more on every side for its
+// shadow. A window too narrow for card and room (the smallest phones) takes the side
+// room first, then up to half of the card's side padding, so that the card never runs
+// past the window's edge and its fields keep their width.
+class CardBox : public QWidget {
+public:
+    static constexpr int kCardWidth = 340;
+    static constexpr int kFieldWidth = 280;
+    static constexpr int kPadding = 20;
+    static constexpr int kShadowRoom = 24;
+
+    explicit CardBox(QFrame* card) : card_(card), layout_(new QVBoxLayout(this)) {
+        setObjectName("card_box");
+        layout_->setSizeConstraint(QLayout::SetNoConstraint);
+        layout_->addWidget(card_);
+        fit(kCardWidth + 2 * kShadowRoom);
+    }
+    QSize sizeHint() const override {
+        return {kCardWidth + 2 * kShadowRoom, layout_->sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override {
+        return {kFieldWidth + kPadding, layout_->minimumSize().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        fit(width());
+    }
+
+private:
+    void fit(int width) {
+        const int side = std::clamp((width - kCardWidth) / 2, 0, kShadowRoom);
+        const int card = std::clamp(width - 2 * side, kFieldWidth + kPadding, kCardWidth);
+        const int pad = std::min(kPadding, (card - kFieldWidth) / 2);
+        layout_->setContentsMargins(side, kShadowRoom + 40, side, kShadowRoom);
+        card_->layout()->setContentsMargins(pad, kPadding, pad, kPadding);
+        card_->setFixedWidth(card);
+    }
+
+    QFrame* card_;
+    QVBoxLayout* layout_;
+};
 
 bool on_windows(const Page& page) { return page.platform().toUpper() == "WINDOWS"; }
 
@@ -98,7 +144,6 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     card_style.shadow = style::Shadow{16, 1, style::with_opacity(0.18, style::color("BLACK")), QPointF(0, 6)};
     QFrame* card = style::card(card_style);
     card->setObjectName("card");
-    card->setFixedWidth(340);
     auto* column = static_cast<QVBoxLayout*>(card->layout());
     column->setSpacing(10);
     column->setAlignment(Qt::AlignCenter);
@@ -109,17 +154,7 @@ LoginView::LoginView(Page& page, DatabaseService& db)
     column->addWidget(login_btn, 0, Qt::AlignHCenter);
     column->addWidget(spacer(15));
 
-    // The card's margin is 40 above it and none elsewhere, so that on the
-    // centred page the card sits 20 below the middle. Every side gets 24 more
-    // as room for the shadow, which keeps that offset.
-    constexpr int kShadowRoom = 24;
-    auto* card_box = new QWidget;
-    card_box->setObjectName("card_box");
-    auto* box_layout = new QVBoxLayout(card_box);
-    box_layout->setContentsMargins(kShadowRoom, kShadowRoom + 40, kShadowRoom, kShadowRoom);
-    box_layout->addWidget(card);
-
-    page.add(card_box);
+    page.add(new CardBox(card));
     // Tab: the field, its show-password control, the button.
     QWidget::setTabOrder(password->editor(), password->reveal_control());
     QWidget::setTabOrder(password->reveal_control(), login_btn);

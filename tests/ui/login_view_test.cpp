@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls.h"
@@ -111,6 +112,33 @@ TEST_F(LoginFixture, ScreenShowsCardHeadingMaskedFieldAndButton) {
     const QRect on_page(card->mapTo(page.get(), QPoint()), card->size());
     EXPECT_NEAR(on_page.center().x(), page->width() / 2, 1);
     EXPECT_NEAR(on_page.center().y(), page->height() / 2 + 20, 1);
+}
+
+// On the narrowest phones the card gives up its side room first, then part of its
+// padding; it never runs past the window's edge, its field and button keep their
+// width, and where there is room it is as before.
+TEST_F(LoginFixture, CardStaysInsideANarrowPhoneWindow) {
+    start("android");
+    auto* card = page->findChild<QFrame*>("card");
+    ASSERT_TRUE(card);
+    auto* labelled = page->findChild<TextField*>("password_field");
+    ASSERT_TRUE(labelled);
+    // The page keeps 10 free on each side.
+    for (const auto& [width, card_width] : {std::pair{320, 300}, {360, 340}, {400, 340}, {800, 340}}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 568);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->width(), width);
+        const QRect on_page(card->mapTo(page.get(), QPoint()), card->size());
+        EXPECT_TRUE(page->rect().contains(on_page)) << on_page.x() << "," << on_page.width();
+        EXPECT_EQ(card->width(), card_width);
+        EXPECT_NEAR(on_page.center().x(), page->width() / 2, 1);
+        for (QWidget* w : {static_cast<QWidget*>(labelled), static_cast<QWidget*>(button())}) {
+            const QRect r(w->mapTo(card, QPoint()), w->size());
+            EXPECT_TRUE(card->rect().contains(r)) << w->objectName().toStdString();
+            EXPECT_EQ(w->width(), 280) << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(LoginFixture, FirstRunWithEmptyPasswordReachesMainViewAndSizesWindowOnWindowsOnly) {
