@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "controls.h"
 #include "db_service.h"
 #include "main_view.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_bench_support.h"
 
 namespace {

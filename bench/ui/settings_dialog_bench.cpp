@@ -12,8 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "controls.h"
 #include "db_service.h"
+#include "dropdown.h"
 #include "main_view.h"
 #include "page.h"
 

@@ -18,10 +18,10 @@
 #include <optional>
 #include <string>
 
-#include "controls.h"
 #include "global_config.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 
 namespace {
 

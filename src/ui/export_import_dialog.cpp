@@ -18,10 +18,12 @@
 #include <exception>
 #include <functional>
 
-#include "controls.h"
+#include "check_box.h"
 #include "global_config.h"
 #include "page.h"
+#include "scroll_column.h"
 #include "style.h"
+#include "wrap_label.h"
 
 namespace {
 

@@ -26,12 +26,15 @@
 #include <functional>
 #include <memory>
 
-#include "controls.h"
+#include "check_box.h"
+#include "dropdown.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "password_generator.h"
+#include "scroll_column.h"
 #include "style.h"
+#include "text_field.h"
 
 namespace {
 

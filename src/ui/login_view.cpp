@@ -12,12 +12,12 @@
 #include <string>
 
 #include "app.h"
-#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <stdexcept>
 
 #include "account_list.h"
-#include "controls.h"
 #include "global_config.h"
 #include "page.h"
 #include "style.h"
+#include "wrap_label.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <exception>
 #include <utility>
 
-#include "controls.h"
 #include "global_config.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 
 namespace {
 

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
+#include "dropdown.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
+#include "scroll_column.h"
 #include "style.h"
+#include "text_field.h"
 
 namespace {
 

@@ -22,11 +22,12 @@
 #include <vector>
 
 #include "account_list.h"
-#include "controls.h"
 #include "db_service.h"
+#include "dropdown.h"
 #include "login_view.h"
 #include "main_view.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

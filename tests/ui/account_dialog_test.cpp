@@ -28,11 +28,11 @@
 #include <vector>
 
 #include "account_list.h"
-#include "controls.h"
 #include "db_service.h"
 #include "main_view.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "controls.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

@@ -23,10 +23,13 @@
 
 #include <functional>
 
-#include "controls.h"
+#include "check_box.h"
+#include "dropdown.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 #include "ui_test_support.h"
+#include "wrap_label.h"
 
 namespace {
 

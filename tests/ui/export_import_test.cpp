@@ -23,13 +23,13 @@
 #include <tuple>
 #include <vector>
 
-#include "controls.h"
 #include "db_service.h"
 #include "fit_support.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "ui_test_support.h"
+#include "wrap_label.h"
 
 namespace {
 

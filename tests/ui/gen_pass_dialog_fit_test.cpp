@@ -19,9 +19,10 @@
 
 #include <string>
 
-#include "controls.h"
+#include "dropdown.h"
 #include "fit_support.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

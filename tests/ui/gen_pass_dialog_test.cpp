@@ -18,8 +18,9 @@
 
 #include <string>
 
-#include "controls.h"
+#include "dropdown.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

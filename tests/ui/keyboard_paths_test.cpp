@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
 #include "db_service.h"
 #include "fit_support.h"
 #include "main_view.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

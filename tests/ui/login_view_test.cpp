@@ -17,12 +17,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "login_view.h"
 #include "page.h"
 #include "style.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {

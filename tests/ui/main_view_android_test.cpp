@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "account_list.h"
-#include "controls.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "style.h"
 #include "ui_test_support.h"
+#include "wrap_label.h"
 
 namespace {
 

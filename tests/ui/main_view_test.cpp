@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "account_list.h"
-#include "controls.h"
 #include "db_service.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
 #include "style.h"
 #include "ui_test_support.h"
+#include "wrap_label.h"
 
 namespace {
 

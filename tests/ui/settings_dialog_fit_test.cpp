@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <string>
 
-#include "controls.h"
+#include "dropdown.h"
 #include "fit_support.h"
 #include "main_view.h"
 #include "page.h"

@@ -28,11 +28,12 @@
 #include <vector>
 
 #include "account_list.h"
-#include "controls.h"
 #include "db_service.h"
+#include "dropdown.h"
 #include "global_config.h"
 #include "main_view.h"
 #include "page.h"
+#include "text_field.h"
 #include "ui_test_support.h"
 
 namespace {
