@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "focus_scroll_area.h"
 #include "global_config.h"
 #include "page.h"
 #include "style.h"
@@ -70,7 +71,8 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
-        scroll_ = new QScrollArea(this);
+        // A field that takes the keys from the keyboard is scrolled whole into view.
+        scroll_ = new FocusScrollArea(this);
         scroll_->setObjectName("account_form_scroll");
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setFocusPolicy(Qt::NoFocus);  // the keys go to the fields

@@ -348,9 +348,10 @@ TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
     }
 }
 
-// Where the generator and the settings scroll, each control that Tab or
-// Shift+Tab gives the keys to is scrolled whole into view, its frame and
-// focus ring included, also where the walk wraps from one end to the other.
+// Where a dialog scrolls (the generator, the settings, the account form),
+// each control that Tab or Shift+Tab gives the keys to is scrolled whole into
+// view, its frame and focus ring included, also where the walk wraps from one
+// end to the other.
 TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
     struct Case {
         const char* name;
@@ -360,9 +361,13 @@ TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
     };
     const auto gen = [](MainView& v) { v._gen_pass(); };
     const auto settings = [](MainView& v) { v._open_settings(); };
+    const auto add = [](MainView& v) { v.add_account(); };
+    const auto edit = [](MainView& v) { v.edit_account(); };
     const Case cases[] = {{"generator", "windows", {560, 420}, gen},     {"generator", "windows", {560, 380}, gen},
                           {"generator", "android", {320, 568}, gen},     {"settings", "windows", {560, 420}, settings},
-                          {"settings", "android", {320, 568}, settings}};
+                          {"settings", "android", {320, 568}, settings}, {"add", "windows", {560, 420}, add},
+                          {"add", "windows", {560, 380}, add},           {"edit", "windows", {560, 420}, edit},
+                          {"edit", "windows", {560, 380}, edit}};
     // What a person looks at for a stop: a text field's frame, else the control.
     const auto shown = [](QWidget* w) -> QWidget* {
         auto* field = w ? qobject_cast<TextField*>(w->parentWidget()) : nullptr;
