@@ -1,15 +1,12 @@
 #include "scroll_column.h"
 
-#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-#include "text_field.h"
+#include "focus_scroll_area.h"
 
 namespace {
 // The column inside the scroll area: as high as its controls at the width it
@@ -19,15 +16,11 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 };
 constexpr int kScrollBarGap = 8;
-class GapScrollArea : public QScrollArea {
+// It scrolls a control of the column that takes the keyboard focus whole into view.
+class GapScrollArea : public FocusScrollArea {
 public:
     using QScrollArea::setViewportMargins;
     using QScrollArea::viewportMargins;
-
-protected:
-    // The column scrolls the control that takes the keys into view itself:
-    // Qt's own scrolling here would bring only a text field's caret into view.
-    bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 }  // namespace
 
@@ -48,10 +41,6 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
     scroll_->setWidget(body_);
     // A column that grows or shrinks asks the dialog for its new height.
     body_->installEventFilter(this);
-    // Whatever gives a control of the column the keys from the keyboard (Tab,
-    // Shift+Tab, a wrap from one end to the other), it is scrolled whole into view.
-    focus_watch_ =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { show_whole(now); });
     // Set once the column's layout has finished: narrowing the viewport from
     // inside it would leave the controls at the width they had before.
     connect(
@@ -66,9 +55,6 @@ ScrollColumn::ScrollColumn(int width, QWidget* parent) : QWidget(parent), width_
         },
         Qt::QueuedConnection);
 }
-
-// Its controls give up the focus while they are destroyed, after the column has stopped being one.
-ScrollColumn::~ScrollColumn() { disconnect(focus_watch_); }
 
 void ScrollColumn::set_padding(const QMargins& padding) {
     padding_ = padding;
@@ -121,26 +107,6 @@ QSize ScrollColumn::sizeHint() const {
 QSize ScrollColumn::minimumSizeHint() const {
     const QMargins m = padding_for(0);
     return {m.left() + m.right(), m.top() + m.bottom()};
-}
-
-void ScrollColumn::show_whole(QWidget* focused) {
-    if (!focused || !body_->isAncestorOf(focused)) return;
-    // A control clicked is where the pointer is: it stays under it while a drag goes on.
-    if (QGuiApplication::mouseButtons() != Qt::NoButton) return;
-    // A text field's frame and focus ring belong to the field around its editor.
-    QWidget* control = focused;
-    for (QWidget* p = focused->parentWidget(); p && p != body_; p = p->parentWidget())
-        if (qobject_cast<TextField*>(p)) control = p;
-    const QRect r(control->mapTo(body_, QPoint(0, 0)), control->size());
-    const int shown = scroll_->viewport()->height();
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    const int top = bar->value();
-    // Where the control fits, a little room beside it, so that it does not touch the edge.
-    const int room = std::clamp((shown - r.height()) / 2, 0, 8);
-    if (r.top() - room < top || r.height() > shown)
-        bar->setValue(r.top() - room);
-    else if (r.bottom() + room >= top + shown)
-        bar->setValue(r.bottom() + room + 1 - shown);
 }
 
 bool ScrollColumn::eventFilter(QObject* watched, QEvent* event) {

@@ -19,7 +19,6 @@ class ScrollColumn : public QWidget {
     Q_OBJECT
 public:
     explicit ScrollColumn(int width, QWidget* parent = nullptr);
-    ~ScrollColumn() override;
 
     QVBoxLayout* column() const { return column_; }
     QWidget* body() const { return body_; }
@@ -43,7 +42,6 @@ protected:
 private:
     int body_height(int width) const;
     QMargins padding_for(int width) const;
-    void show_whole(QWidget* focused);
     int wanted_width() const;
 
     QMargins padding_;
@@ -52,5 +50,4 @@ private:
     QScrollArea* scroll_ = nullptr;
     QWidget* body_ = nullptr;
     QVBoxLayout* column_ = nullptr;
-    QMetaObject::Connection focus_watch_;
 };
