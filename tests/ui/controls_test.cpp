@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -235,6 +236,38 @@ TEST(TextFieldInput, MultiLineFieldGrowsWithItsTextUpToItsLimit) {
     QCoreApplication::processEvents();
     EXPECT_EQ(field->height(), capped);
     EXPECT_GT(field->text_edit()->verticalScrollBar()->maximum(), 0);
+}
+
+// A capped field whose text passes the cap only once wrapped (one long
+// paragraph) gets its scroll bar and wraps its lines beside it, and then its
+// layout rests: no further range changes while nothing changes.
+TEST(TextFieldInput, CappedFieldOfOneWrappedParagraphSettles) {
+    Host host;
+    auto* field = host.add(new TextField("Comment"));
+    field->set_width(240);
+    field->set_multiline(true, 2, 3);
+    host.show();
+    QPlainTextEdit* edit = field->text_edit();
+    QString paragraph;
+    for (int i = 0; i < 12; ++i) paragraph += "several short words ";
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        if (focused) edit->setFocus();
+        field->set_text(focused ? paragraph + paragraph : paragraph);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // a re-wrap or two
+        QSignalSpy ranges(edit->verticalScrollBar(), &QScrollBar::rangeChanged);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(ranges.count(), 0);
+        EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+        qreal widest = 0;
+        int lines = 0;
+        for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+            for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i, ++lines)
+                widest = std::max(widest, b.layout()->lineAt(i).naturalTextWidth());
+        EXPECT_GT(lines, 3);
+        EXPECT_LE(widest, edit->viewport()->width());  // beside the bar, not under it
+    }
 }
 
 TEST(CheckBox, ClickAndSpaceToggleItAndItDrawsTheMaterialBox) {
