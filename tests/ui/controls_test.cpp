@@ -239,27 +239,33 @@ TEST(TextFieldInput, MultiLineFieldGrowsWithItsTextUpToItsLimit) {
 }
 
 // A capped field whose text passes the cap only once wrapped (one long
-// paragraph) gets its scroll bar and wraps its lines beside it, and then its
-// layout rests: no further range changes while nothing changes.
+// paragraph, set or typed) gets its scroll bar and wraps its lines beside it,
+// its first letters in view, and then its layout rests: no further range
+// changes while nothing changes.
 TEST(TextFieldInput, CappedFieldOfOneWrappedParagraphSettles) {
-    Host host;
-    auto* field = host.add(new TextField("Comment"));
-    field->set_width(240);
-    field->set_multiline(true, 2, 3);
-    host.show();
-    QPlainTextEdit* edit = field->text_edit();
     QString paragraph;
     for (int i = 0; i < 12; ++i) paragraph += "several short words ";
-    for (bool focused : {false, true}) {
-        SCOPED_TRACE(focused);
-        if (focused) edit->setFocus();
-        field->set_text(focused ? paragraph + paragraph : paragraph);
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "set");
+        Host host;
+        auto* field = host.add(new TextField("Comment"));
+        field->set_width(240);
+        field->set_multiline(true, 2, 3);
+        host.show();
+        QPlainTextEdit* edit = field->text_edit();
+        if (typed) {
+            edit->setFocus();
+            ui_test::type_text(edit, paragraph);  // the caret at the end of the long line
+        } else {
+            field->set_text(paragraph);
+        }
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // a re-wrap or two
         QSignalSpy ranges(edit->verticalScrollBar(), &QScrollBar::rangeChanged);
         for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
         EXPECT_EQ(ranges.count(), 0);
         EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);  // nothing scrolled away to the left
         qreal widest = 0;
         int lines = 0;
         for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
