@@ -45,6 +45,10 @@ struct TextField::Impl {
     QColor border = style::color("OUTLINE");
     QColor focus = style::color("PRIMARY");
     Qt::Alignment alignment = Qt::AlignLeft;
+    // The multi-line editor is laying its lines out anew for a scroll bar
+    // that came or went (rewrapping), or is about to (rewrap_queued).
+    bool rewrapping = false;
+    bool rewrap_queued = false;
 };
 
 namespace {
@@ -153,6 +157,7 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
     d->multi = nullptr;
     d->reveal = nullptr;
     d->reveal_button = nullptr;
+    d->rewrap_queued = false;  // went with the old editor
     QWidget* editor;
     if (multiline) {
         d->multi = new QPlainTextEdit(this);
@@ -170,7 +175,9 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         // The lines change with the width too: the field follows them.
         // (the editor lays its lines out again after each resize and then sets
         // its scroll range anew).
-        connect(d->multi->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { resizeEvent(nullptr); });
+        connect(d->multi->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+            if (!d->rewrapping) resizeEvent(nullptr);
+        });
         editor = d->multi;
     } else {
         d->line = new QLineEdit(this);
@@ -305,12 +312,22 @@ void TextField::resizeEvent(QResizeEvent* event) {
         if (d->multi->verticalScrollBarPolicy() != bar) {
             d->multi->setVerticalScrollBarPolicy(bar);
             // The editor wraps its lines anew only when it is resized, not when
-            // a scroll bar narrows its view: wrap them to the new width.
-            QTimer::singleShot(0, d->multi, [edit = d->multi] {
-                edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-                edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-                if (edit->hasFocus()) edit->ensureCursorVisible();
-            });
+            // a scroll bar narrows its view: wrap them to the new width. On the
+            // way the lines stand unwrapped for a moment; that passing layout
+            // is not measured (it would take the bar away again and queue the
+            // next re-wrap, without end), only the wrapped one it ends with.
+            if (!d->rewrap_queued) {
+                d->rewrap_queued = true;
+                QTimer::singleShot(0, d->multi, [this, edit = d->multi] {
+                    d->rewrap_queued = false;
+                    d->rewrapping = true;
+                    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+                    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+                    d->rewrapping = false;
+                    resizeEvent(nullptr);
+                    if (edit->hasFocus()) edit->ensureCursorVisible();
+                });
+            }
         }
         const int pad_v = d->dense ? 8 : 14;
         d->layout->setContentsMargins(pad_h, top + pad_v, pad_h, pad_v);

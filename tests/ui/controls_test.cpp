@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -235,6 +236,44 @@ TEST(TextFieldInput, MultiLineFieldGrowsWithItsTextUpToItsLimit) {
     QCoreApplication::processEvents();
     EXPECT_EQ(field->height(), capped);
     EXPECT_GT(field->text_edit()->verticalScrollBar()->maximum(), 0);
+}
+
+// A capped field whose text passes the cap only once wrapped (one long
+// paragraph, set or typed) gets its scroll bar and wraps its lines beside it,
+// its first letters in view, and then its layout rests: no further range
+// changes while nothing changes.
+TEST(TextFieldInput, CappedFieldOfOneWrappedParagraphSettles) {
+    QString paragraph;
+    for (int i = 0; i < 12; ++i) paragraph += "several short words ";
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed" : "set");
+        Host host;
+        auto* field = host.add(new TextField("Comment"));
+        field->set_width(240);
+        field->set_multiline(true, 2, 3);
+        host.show();
+        QPlainTextEdit* edit = field->text_edit();
+        if (typed) {
+            edit->setFocus();
+            ui_test::type_text(edit, paragraph);  // the caret at the end of the long line
+        } else {
+            field->set_text(paragraph);
+        }
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();  // a re-wrap or two
+        QSignalSpy ranges(edit->verticalScrollBar(), &QScrollBar::rangeChanged);
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(ranges.count(), 0);
+        EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_GT(edit->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);  // nothing scrolled away to the left
+        qreal widest = 0;
+        int lines = 0;
+        for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next())
+            for (int i = 0; b.layout() && i < b.layout()->lineCount(); ++i, ++lines)
+                widest = std::max(widest, b.layout()->lineAt(i).naturalTextWidth());
+        EXPECT_GT(lines, 3);
+        EXPECT_LE(widest, edit->viewport()->width());  // beside the bar, not under it
+    }
 }
 
 TEST(CheckBox, ClickAndSpaceToggleItAndItDrawsTheMaterialBox) {

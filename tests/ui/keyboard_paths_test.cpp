@@ -162,6 +162,8 @@ TEST_F(KeyboardPaths, NarrowedDialogsShowTheirWrappedTextsWhole) {
     struct Case {
         const char* name;
         std::function<void(MainView&)> opener;
+        // The dialog's column scrolls; else its capped comment field does.
+        bool column_scrolls = true;
     };
     const Case dialogs[] = {{"import", [](MainView& v) { v._import_data(); }},
                             {"export", [](MainView& v) { v._export_data(); }},
@@ -291,6 +293,8 @@ TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
     struct Case {
         const char* name;
         std::function<void(MainView&)> opener;
+        // The dialog's column scrolls; else its capped comment field does.
+        bool column_scrolls = true;
     };
     const Case dialogs[] = {{"search", [](MainView& v) { v.search_account(); }},
                             {"add", [](MainView& v) { v.add_account(); }},
@@ -351,13 +355,17 @@ TEST_F(KeyboardPaths, TabWalksEveryDialogContentThenActionsAndWraps) {
 // Where a dialog scrolls (the generator, the settings, the account form),
 // each control that Tab or Shift+Tab gives the keys to is scrolled whole into
 // view, its frame and focus ring included, also where the walk wraps from one
-// end to the other.
+// end to the other. On a phone the edit form fits, its long comment scrolling
+// inside a capped field: the walk goes on round it without the field's
+// layout getting stuck.
 TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
     struct Case {
         const char* name;
         const char* platform;
         QSize size;
         std::function<void(MainView&)> opener;
+        // The dialog's column scrolls; else its capped comment field does.
+        bool column_scrolls = true;
     };
     const auto gen = [](MainView& v) { v._gen_pass(); };
     const auto settings = [](MainView& v) { v._open_settings(); };
@@ -367,7 +375,8 @@ TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
                           {"generator", "android", {320, 568}, gen},     {"settings", "windows", {560, 420}, settings},
                           {"settings", "android", {320, 568}, settings}, {"add", "windows", {560, 420}, add},
                           {"add", "windows", {560, 380}, add},           {"edit", "windows", {560, 420}, edit},
-                          {"edit", "windows", {560, 380}, edit}};
+                          {"edit", "windows", {560, 380}, edit},
+                          {"edit", "android", {320, 568}, edit, false}};
     // What a person looks at for a stop: a text field's frame, else the control.
     const auto shown = [](QWidget* w) -> QWidget* {
         auto* field = w ? qobject_cast<TextField*>(w->parentWidget()) : nullptr;
@@ -383,7 +392,10 @@ TEST_F(KeyboardPaths, TabScrollsTheFocusedControlWholeIntoView) {
         ASSERT_NE(dialog(), nullptr);
         auto* scroll = dialog()->findChild<QScrollArea*>();
         ASSERT_NE(scroll, nullptr);
-        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);  // it scrolls at this size
+        if (c.column_scrolls)
+            ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);  // it scrolls at this size
+        else
+            ASSERT_GT(find<TextField>("comment_field")->text_edit()->verticalScrollBar()->maximum(), 0);
         const int stops = tab_stops(dialog()).size();
         // Twice round forward, then twice round backward.
         for (const auto& [key, modifier] : {std::pair{Qt::Key_Tab, Qt::NoModifier},
