@@ -178,6 +178,15 @@ void TextField::set_multiline(bool multiline, int min_lines, int max_lines) {
         connect(d->multi->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
             if (!d->rewrapping) resizeEvent(nullptr);
         });
+        // The lines wrap at the editor's width: they never scroll sideways.
+        // (The editor counts room for the caret beyond a line's text as width
+        // of the text, so a line that nearly fills the width lets the hidden
+        // bar move when the caret is kept in view, and every line's first
+        // letter is cut off.)
+        QScrollBar* sideways = d->multi->horizontalScrollBar();
+        connect(sideways, &QScrollBar::valueChanged, this, [sideways](int value) {
+            if (value != 0) sideways->setValue(0);
+        });
         editor = d->multi;
     } else {
         d->line = new QLineEdit(this);

@@ -834,3 +834,36 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
         w.page.close(dlg);
     }
 }
+
+// The comment wraps at the field's width: typing at the end of a long comment
+// on a phone never scrolls its lines sideways (their first letters stay whole).
+TEST_F(AccountDialogTest, TypingAtTheEndOfALongCommentNeverScrollsSideways) {
+    const std::string comment =
+        "This is a sample account for a video streaming service. Keep the e-mail address and "
+        "password you use to sign in here, and note the plan you pay for, the renewal date and which "
+        "profiles belong to whom. Delete it as soon as you have added your own. ";
+    ASSERT_TRUE(db().update_account("Charlie", "Charlie@example.com", "pw-Charlie", comment).success);
+    Window w("android");
+    w.page.resize(400, 800);
+    MainView& view = w.open(db());
+    w.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.page));
+    view.list_select(2);
+    view.edit_account();
+    Dialog* dlg = open_dialog(w);
+    ASSERT_NE(dlg, nullptr);
+    auto* edit = field(dlg, "comment_field")->text_edit();
+    auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");
+    ASSERT_NE(scroll, nullptr);
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    const QString typed = "and some more words typed at the end of the comment to see it wrap";
+    for (int i = 0; i < typed.size(); ++i) {
+        type(edit, typed.mid(i, 1));
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(edit->horizontalScrollBar()->value(), 0) << "after " << i + 1 << " letters";
+        ASSERT_EQ(scroll->horizontalScrollBar()->value(), 0) << "after " << i + 1 << " letters";
+    }
+    w.page.close(dlg);
+}
