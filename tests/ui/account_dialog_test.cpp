@@ -78,6 +78,19 @@ void click(QWidget* widget) {
 
 Dialog* open_dialog(Window& w) { return w.top_dialog(); }
 
+// Opens the edit dialog of the account in list row `row`, in an active window of
+// the given size (the caret moves and blinks only there); no value when the
+// window did not become active.
+Dialog* open_edit_in_active_window(Window& w, DatabaseService& db, QSize size, int row) {
+    w.page.resize(size);
+    MainView& view = w.open(db);
+    w.page.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w.page)) return nullptr;
+    view.list_select(row);
+    view.edit_account();
+    return open_dialog(w);
+}
+
 TextField* field(Dialog* dlg, const char* name) { return dlg->findChild<TextField*>(name); }
 QWidget* editor(Dialog* dlg, const char* name) { return field(dlg, name)->editor(); }
 
@@ -788,13 +801,7 @@ TEST_F(AccountDialogTest, LongCommentFieldStaysWholeAndShowsWholeLines) {
     for (const auto& screen : screens) {
         SCOPED_TRACE(std::string(screen.platform) + " " + std::to_string(screen.size.width()));
         Window w(screen.platform);
-        w.page.resize(screen.size);
-        MainView& view = w.open(db());
-        w.page.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.page));
-        view.list_select(2);
-        view.edit_account();
-        Dialog* dlg = open_dialog(w);
+        Dialog* dlg = open_edit_in_active_window(w, db(), screen.size, 2);
         ASSERT_NE(dlg, nullptr);
         TextField* comment = field(dlg, "comment_field");
         auto* edit = comment->text_edit();
@@ -844,13 +851,7 @@ TEST_F(AccountDialogTest, TypingAtTheEndOfALongCommentNeverScrollsSideways) {
         "profiles belong to whom. Delete it as soon as you have added your own. ";
     ASSERT_TRUE(db().update_account("Charlie", "Charlie@example.com", "pw-Charlie", comment).success);
     Window w("android");
-    w.page.resize(400, 800);
-    MainView& view = w.open(db());
-    w.page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.page));
-    view.list_select(2);
-    view.edit_account();
-    Dialog* dlg = open_dialog(w);
+    Dialog* dlg = open_edit_in_active_window(w, db(), {400, 800}, 2);
     ASSERT_NE(dlg, nullptr);
     auto* edit = field(dlg, "comment_field")->text_edit();
     auto* scroll = dlg->findChild<QScrollArea*>("account_form_scroll");

@@ -22,6 +22,16 @@ namespace {
 
 using namespace ui_test;
 
+// Opens the settings dialog in a window of the given size; no value when
+// something else opened.
+Dialog* open_settings(Window& w, DatabaseService& db, QSize size) {
+    w.page.resize(size);
+    w.open(db)._open_settings();
+    settle();
+    Dialog* dlg = w.top_dialog();
+    return dlg && dlg->objectName() == "settings_dialog" ? dlg : nullptr;
+}
+
 TEST(SettingsDialogFit, EveryControlStaysWholeAndReachableDownToSmallPhones) {
     TempStore store;
     store.exec_sql("INSERT OR REPLACE INTO sys_config VALUES ('EXPORT_FILE', '/data/Lockfolio.csv'),"
@@ -46,12 +56,8 @@ TEST(SettingsDialogFit, EveryControlStaysWholeAndReachableDownToSmallPhones) {
                          std::to_string(c.height));
             const bool phone = std::string(c.platform) == "android";
             Window w(c.platform);
-            w.page.resize(c.width, c.height);
-            MainView& view = w.open(*store.db);
-            view._open_settings();
-            settle();
-            Dialog* dlg = w.top_dialog();
-            ASSERT_TRUE(dlg && dlg->objectName() == "settings_dialog");
+            Dialog* dlg = open_settings(w, *store.db, {c.width, c.height});
+            ASSERT_TRUE(dlg);
             EXPECT_TRUE(w.page.rect().contains(dlg->geometry()));
             for (const char* name : controls) {
                 QWidget* control = dlg->findChild<QWidget*>(name);
@@ -92,12 +98,8 @@ TEST(SettingsDialogFit, DropDownMenusShowEveryOptionWholeInsideTheWindow) {
         Language lang(shown);
         for (const Case& c : cases) {
             Window w(c.platform);
-            w.page.resize(c.width, c.height);
-            MainView& view = w.open(*store.db);
-            view._open_settings();
-            settle();
-            Dialog* dlg = w.top_dialog();
-            ASSERT_TRUE(dlg && dlg->objectName() == "settings_dialog");
+            Dialog* dlg = open_settings(w, *store.db, {c.width, c.height});
+            ASSERT_TRUE(dlg);
             const QRect window(w.page.mapToGlobal(QPoint()), w.page.size());
             for (const char* name : {"lang_box", "tz_box"}) {
                 SCOPED_TRACE(std::string(shown) + " " + c.platform + " " + std::to_string(c.width) + "x" +
